@@ -1,0 +1,61 @@
+// The burning-desktop effect: its state and the frame driver that runs its steps in order.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "burn_front.h"
+#include "cooling_map.h"
+#include "desktop_picture.h"
+#include "effect_types.h"
+#include "frame_timer.h"
+
+namespace varnolt {
+
+// The scroll of the cooling map and the one-time size the heat step fixes on its first call.
+struct CoolingScroll {
+    int offset = 0;
+    int size = 0;
+    bool sized = false;
+};
+
+class BurnEffect {
+public:
+    explicit BurnEffect(const PerformanceCounter& counter = steadyCounter());
+    BurnEffect(const BurnEffect&) = delete;
+    BurnEffect& operator=(const BurnEffect&) = delete;
+    virtual ~BurnEffect() = default;
+
+    // Fills the tables, takes a copy of the desktop and draws it into the 1024 x 768 frame.
+    int init(uint32_t* frame, const DesktopPicture& desktop, CoolingMap cooling);
+    // Advances the simulation by one step and draws it into the frame.
+    void renderFrame(uint32_t* frame);
+
+    FrameTimer timer;
+    SparkPool sparks;
+    Mesh mesh;
+    BurnFrontList front;
+    CellGrid cells;
+
+    Plane heat;
+    Plane heatAux;
+    Plane burntMap;
+    Plane warpedBurntMap;
+    std::vector<int32_t> rowOffset512;
+    std::vector<int32_t> rowOffset1024;
+    FirePalette firePalette{};
+    CoolingMap cooling;
+    CoolingScroll coolingScroll;
+
+    int desktopWidth = 0;
+    int desktopHeight = 0;
+    std::vector<unsigned char> desktopPixels;
+    // The desktop's top-left 1024 x 768 pixels as 0x00RRGGBB, black where the picture ends;
+    // compositing reads the desktop from here.
+    std::vector<uint32_t> desktopFrame;
+
+    int32_t ignitionOffset = kCentreOffset;
+    Random random;
+};
+
+}  // namespace varnolt

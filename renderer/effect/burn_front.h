@@ -1,0 +1,63 @@
+// The burn front: the list of burning plane pixels that eats the desktop.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "effect_types.h"
+
+namespace varnolt {
+
+struct BurnNode {
+    int32_t offset = 0;
+    BurnNode* next = nullptr;
+};
+
+// Hands out list nodes from chunks it keeps, so that the per-frame additions and removals
+// do not go to the general allocator one node at a time.
+class BurnNodePool {
+public:
+    BurnNodePool() = default;
+    BurnNodePool(const BurnNodePool&) = delete;
+    BurnNodePool& operator=(const BurnNodePool&) = delete;
+
+    BurnNode* make(int32_t offset, BurnNode* next);
+    void release(BurnNode* node);
+
+private:
+    static constexpr int kChunkNodes = 4096;
+    std::vector<std::unique_ptr<BurnNode[]>> chunks_;
+    int usedInLastChunk_ = kChunkNodes;
+    BurnNode* free_ = nullptr;
+};
+
+struct BurnFrontList {
+    BurnNode* head = nullptr;
+    BurnNode* walkEnd = nullptr;
+    BurnNode* tail = nullptr;
+    BurnNode* previous = nullptr;
+    BurnNodePool pool;
+
+    void appendBurnNode(int32_t offset);
+    BurnNode* removeBurnNode(BurnNode* node);
+    std::size_t length() const;
+};
+
+// What one step of the burn front reads and writes besides its list.
+struct BurnFrontPlanes {
+    Plane& heat;
+    Plane& burntMap;
+    CellGrid& cells;
+    Random& random;
+};
+
+// One step: ignitions, then the walk over the burning pixels. Returns the offset at the head
+// of the list, or the centre when the list ran dry.
+int32_t advanceBurnFront(BurnFrontList& front, BurnFrontPlanes planes, const Spark& firstSpark,
+                         int32_t ignitionOffset);
+
+// The offset at which a spark ignition starts burning, for the spark slot's last position.
+int32_t sparkIgnitionOffset(const Spark& spark);
+
+}  // namespace varnolt
