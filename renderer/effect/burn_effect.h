@@ -9,15 +9,9 @@
 #include "desktop_picture.h"
 #include "effect_types.h"
 #include "frame_timer.h"
+#include "heat.h"
 
 namespace varnolt {
-
-// The scroll of the cooling map and the one-time size the heat step fixes on its first call.
-struct CoolingScroll {
-    int offset = 0;
-    int size = 0;
-    bool sized = false;
-};
 
 class BurnEffect {
 public:

@@ -1,1 +1,96 @@
-// placeholder
+// The deformation mesh.
+#include "mesh.h"
+
+#include "numeric.h"
+
+namespace varnolt {
+
+namespace {
+
+// Rest lengths by |column difference| * 3 + |row difference|, as single-precision constants.
+constexpr float kMeshRestLength[9] = {
+    0.0f, 16.0f, 32.0f, 16.0f, 22.627424f, 35.777088f, 32.0f, 35.777088f, 45.254848f,
+};
+constexpr double kSpringStiffness = 0.000018;
+constexpr double kSpringGain = 1.5;
+
+bool isInterior(int j, int i) {
+    return j > 0 && j < kMeshColumns - 1 && i > 0 && i < kMeshRows - 1;
+}
+
+// The jitter term: the three partial sums are stored in single precision, the last term is
+// subtracted in extended precision.
+float jitteredCoordinate(int grid, long double first, long double second, long double third,
+                         long double last) {
+    float partial = static_cast<float>(first);
+    partial = static_cast<float>(partial + second);
+    partial = static_cast<float>(partial + third);
+    return static_cast<float>(static_cast<long double>(grid) + 1.5L * (partial - last));
+}
+
+}  // namespace
+
+void initMesh(Mesh& mesh) {
+    ExtendedPrecision extended;
+    float a81 = 0, a83 = 0, a85 = 0, a87 = 0;
+    for (int i = 0; i < kMeshRows; ++i) {
+        for (int j = 0; j < kMeshColumns; ++j) {
+            a81 = static_cast<float>(a81 + 0.081);
+            a83 = static_cast<float>(a83 + 0.083);
+            a85 = static_cast<float>(a85 + 0.085);
+            a87 = static_cast<float>(a87 + 0.087);
+
+            MeshNode& node = mesh.at(j, i);
+            node.x = j == kMeshColumns - 1 ? 511.0f : static_cast<float>(16 * j);
+            node.y = i == kMeshRows - 1 ? 383.0f : static_cast<float>(16 * i);
+            if (isInterior(j, i)) {
+                const float fi = static_cast<float>(i);
+                const float fj = static_cast<float>(j);
+                node.x = jitteredCoordinate(16 * j, floatSin(a85 - fj), floatCos(a85 + fi),
+                                            floatSin(a81 - fi), floatCos(a81 + fj));
+                node.y = jitteredCoordinate(16 * i, floatSin(a83 - fj), floatCos(a87 + fi),
+                                            floatSin(a87 - fi), floatCos(a83 + fj));
+            }
+            node.vx = 0;
+            node.vy = 0;
+        }
+    }
+}
+
+void updateMesh(Mesh& mesh) {
+    ExtendedPrecision extended;
+    for (int i = 1; i < kMeshRows - 1; ++i) {
+        for (int j = 1; j < kMeshColumns - 1; ++j) {
+            const MeshNode& centre = mesh.at(j, i);
+            for (int ni = i - 1; ni <= i + 1; ++ni) {
+                for (int nj = j - 1; nj <= j + 1; ++nj) {
+                    if (ni == i && nj == j) {
+                        continue;
+                    }
+                    MeshNode& n = mesh.at(nj, ni);
+                    const int di = ni > i ? ni - i : i - ni;
+                    const int dj = nj > j ? nj - j : j - nj;
+                    const float rest = kMeshRestLength[dj * 3 + di];
+                    const float dx = n.x - centre.x;
+                    const float dy = n.y - centre.y;
+                    const float length = fastLength(static_cast<float>(
+                        static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
+                    const double k = (static_cast<double>(rest) - length) * kSpringStiffness;
+                    const float pushX = static_cast<float>(dx * k);
+                    const float pushY = static_cast<float>(dy * k);
+                    n.vx = static_cast<float>(n.vx + pushX * kSpringGain);
+                    n.vy = static_cast<float>(n.vy + pushY * kSpringGain);
+                }
+            }
+        }
+    }
+    for (int i = 1; i < kMeshRows - 1; ++i) {
+        for (int j = 1; j < kMeshColumns - 1; ++j) {
+            MeshNode& node = mesh.at(j, i);
+            node.x += node.vx;
+            node.y += node.vy;
+        }
+    }
+}
+
+}  // namespace varnolt

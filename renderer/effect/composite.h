@@ -1,0 +1,22 @@
+// Compositing: the warped heat drawn over the desktop picture into the 1024 x 768 frame.
+#pragma once
+
+#include <cstdint>
+
+#include "effect_types.h"
+
+namespace varnolt {
+
+struct CompositeSources {
+    const uint8_t* heat;          // the warped heat plane, 512 x 384
+    const uint8_t* burntMap;      // the warped burnt map
+    const FirePalette& palette;
+    const uint32_t* desktop;      // 1024 x 768, 0x00RRGGBB
+};
+
+// The first picture: the unburnt desktop.
+void copyDesktopToFrame(const uint32_t* desktop, uint32_t* frame);
+void compositeFrame(CompositeSources sources, uint32_t* frame);
+void compositeCell(CompositeSources sources, int cx, int cy, uint32_t* frame);
+
+}  // namespace varnolt

@@ -1,0 +1,136 @@
+#include "burn_effect.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "effect_fixtures.h"
+#include "frame_hash.h"
+
+namespace varnolt {
+namespace {
+
+using fixtures::SyntheticDesktop;
+using fixtures::patternColour;
+
+CoolingMap flatCooling(int level) {
+    CoolingMap map;
+    map.width = 128;
+    map.height = 200;
+    map.texels.assign(128 * 200, static_cast<uint32_t>(level) * 65793u);
+    return map;
+}
+
+struct Burn {
+    std::unique_ptr<BurnEffect> effect = std::make_unique<BurnEffect>();
+    std::vector<uint32_t> frame = std::vector<uint32_t>(kFramePixels, 0xDEADBEEF);
+
+    explicit Burn(const DesktopPicture& desktop, CoolingMap cooling = flatCooling(3)) {
+        effect->init(frame.data(), desktop, std::move(cooling));
+    }
+    uint64_t next() {
+        effect->renderFrame(frame.data());
+        return frameHash(frame.data(), frame.size());
+    }
+};
+
+TEST(BurnEffect, InitShowsTheDesktopAndFillsTheTables) {
+    const SyntheticDesktop desktop(1280, 1024, patternColour);
+    Burn burn(desktop);
+    const BurnEffect& e = *burn.effect;
+    EXPECT_EQ(e.rowOffset512[383], 196096);
+    EXPECT_EQ(e.rowOffset1024[383], 392192);
+    for (uint8_t flag : e.cells.active) {
+        ASSERT_EQ(flag, 1);
+    }
+    EXPECT_EQ(std::accumulate(e.heat.bytes.begin(), e.heat.bytes.end(), 0), 0);
+    EXPECT_EQ(std::accumulate(e.heatAux.bytes.begin(), e.heatAux.bytes.end(), 0), 0);
+    EXPECT_EQ(e.desktopPixels.size(), 1280u * 1024u * 3u);
+    // A wider desktop is read with its own row length: its top-left corner, undistorted.
+    for (int y = 0; y < kFrameHeight; y += 37) {
+        for (int x = 0; x < kFrameWidth; x += 41) {
+            ASSERT_EQ(burn.frame[y * 1024 + x], patternColour(x, y)) << x << "," << y;
+        }
+    }
+}
+
+TEST(BurnEffect, FirstFrameDrawsInTheDocumentedOrder) {
+    const SyntheticDesktop desktop(1024, 768, patternColour);
+    Burn burn(desktop);
+    burn.next();
+    const BurnEffect& e = *burn.effect;
+    // Burn front: 41, 18467, 6334; heat step: 26500, 19169, 15724.
+    Random expected;
+    for (int draw : {41, 18467, 6334, 26500, 19169, 15724}) {
+        EXPECT_EQ(expected.next(), draw);
+    }
+    EXPECT_EQ(e.random.state, expected.state);
+    EXPECT_EQ(e.ignitionOffset, kCentreOffset);
+    EXPECT_EQ(e.front.length(), 1u);
+    ASSERT_EQ(e.sparks.count, 1);
+    EXPECT_EQ(e.sparks.slots[0].y, 191.30000305f);
+    // The heat that rose from the centre shows in the frame.
+    int changed = 0;
+    for (int y = 0; y < kFrameHeight; ++y) {
+        for (int x = 0; x < kFrameWidth; ++x) {
+            changed += burn.frame[y * 1024 + x] != patternColour(x, y);
+        }
+    }
+    EXPECT_GT(changed, 0);
+    EXPECT_LT(changed, 100);
+}
+
+TEST(BurnEffect, RunsAreReproducibleAndIndependent) {
+    const SyntheticDesktop desktop(1024, 768, patternColour);
+    Burn alone(desktop);
+    std::vector<uint64_t> hashes;
+    for (int i = 0; i < 120; ++i) {
+        hashes.push_back(alone.next());
+    }
+    // Two effects advanced in turn give the frames of one alone.
+    Burn first(desktop), second(desktop);
+    for (int i = 0; i < 120; ++i) {
+        ASSERT_EQ(first.next(), hashes[i]) << "frame " << i + 1;
+        ASSERT_EQ(second.next(), hashes[i]) << "frame " << i + 1;
+    }
+}
+
+TEST(BurnEffect, SmallOrMissingPicturesBurnOnBlack) {
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    const Case cases[] = {{"one pixel", 1, 1}, {"odd width", 1366, 5}, {"narrow", 800, 600},
+                          {"empty", 0, 0}, {"negative", -5, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SyntheticDesktop desktop(c.width, c.height, [](int, int) { return 0xFFFFFFu; });
+        Burn burn(desktop);
+        EXPECT_EQ(burn.frame[0], c.width > 0 && c.height > 0 ? 0xFFFFFFu : 0u);
+        EXPECT_EQ(burn.frame[767 * 1024 + 1023], 0u);
+        for (int i = 0; i < 30; ++i) {
+            burn.next();
+        }
+    }
+}
+
+TEST(BurnEffect, BurnsThroughAndStartsAgain) {
+    const SyntheticDesktop desktop(1024, 768, patternColour);
+    Burn burn(desktop, flatCooling(4));
+    int frame = 0;
+    while (burn.effect->front.head != nullptr || frame == 0) {
+        burn.next();
+        ++frame;
+        ASSERT_LT(frame, 5000);
+    }
+    const auto& map = burn.effect->burntMap.bytes;
+    EXPECT_EQ(std::accumulate(map.begin(), map.begin() + kPlaneSize, 0), 196098);
+    EXPECT_GT(frame, 1000);
+    burn.next();
+    EXPECT_EQ(std::accumulate(map.begin(), map.begin() + kPlaneSize, 0), 1789);
+}
+
+}  // namespace
+}  // namespace varnolt

@@ -1,0 +1,87 @@
+#include "composite.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fire_palette.h"
+#include "numeric.h"
+
+namespace varnolt {
+namespace {
+
+struct CompositeFixture : ::testing::Test {
+    Plane heat, burnt;
+    FirePalette palette;
+    std::vector<uint32_t> desktop = std::vector<uint32_t>(kFramePixels, 0);
+    std::vector<uint32_t> frame = std::vector<uint32_t>(kFramePixels, 0x00ABCDEF);
+
+    void SetUp() override { buildFirePalette(palette); }
+    void composite() { compositeFrame({heat.data(), burnt.data(), palette, desktop.data()}, frame.data()); }
+    // The four output pixels of plane pixel (x, y) in drawing order.
+    std::vector<uint32_t> block(int x, int y) const {
+        return {frame[2 * y * 1024 + 2 * x], frame[(2 * y + 1) * 1024 + 2 * x],
+                frame[2 * y * 1024 + 2 * x + 1], frame[(2 * y + 1) * 1024 + 2 * x + 1]};
+    }
+};
+
+uint32_t rgb(int r, int g, int b) { return static_cast<uint32_t>(r << 16 | g << 8 | b); }
+
+TEST_F(CompositeFixture, BlendCarriesOverFromPixelToPixel) {
+    struct Case {
+        const char* name;
+        int heat;
+        uint32_t desktop;
+        bool burnt;
+        std::vector<uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"full heat covers the desktop", 255, 0xFFFFFF, false,
+         {rgb(252, 252, 72), rgb(252, 252, 72), rgb(252, 252, 72), rgb(252, 252, 72)}},
+        {"half heat over white", 128, 0xFFFFFF, false,
+         {rgb(227, 169, 129), rgb(240, 211, 191), rgb(247, 232, 222), rgb(250, 243, 238)}},
+        {"quarter heat over black", 64, 0x000000, false,
+         {rgb(11, 3, 0), rgb(2, 0, 0), rgb(0, 0, 0), rgb(0, 0, 0)}},
+        {"burnt pixel shows the flame", 128, 0xFFFFFF, true,
+         {rgb(200, 84, 4), rgb(200, 84, 4), rgb(200, 84, 4), rgb(200, 84, 4)}},
+        {"low heat on a burnt pixel is black", 27, 0xFFFFFF, true, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::fill(desktop.begin(), desktop.end(), c.desktop);
+        heat[100 * 512 + 40] = static_cast<uint8_t>(c.heat);
+        burnt[100 * 512 + 40] = c.burnt ? 1 : 0;
+        composite();
+        EXPECT_EQ(block(40, 100), c.expected);
+    }
+}
+
+TEST_F(CompositeFixture, CarryOverUsesEachOutputPixelsOwnDesktopPixel) {
+    heat[0] = 128;
+    desktop[0] = 0xFFFFFF;  // (0, 0) white, the others black
+    composite();
+    const float alpha = 128.0f / 255.0f;
+    const int first = floorToInt(static_cast<float>(200.0 * alpha + 255.0 * (1.0f - alpha)));
+    const int second = floorToInt(static_cast<float>(first * static_cast<double>(alpha)));
+    EXPECT_EQ(frame[0] >> 16, static_cast<uint32_t>(first));
+    EXPECT_EQ(frame[1024] >> 16, static_cast<uint32_t>(second));
+}
+
+TEST_F(CompositeFixture, ColdPixelsKeepWhatTheFrameShowed) {
+    composite();
+    for (uint32_t p : frame) {
+        ASSERT_EQ(p, 0x00ABCDEFu);
+    }
+}
+
+TEST(CopyDesktopToFrame, CopiesTheDesktopView) {
+    std::vector<uint32_t> desktop(kFramePixels), frame(kFramePixels, 1);
+    for (int i = 0; i < kFramePixels; ++i) {
+        desktop[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    }
+    copyDesktopToFrame(desktop.data(), frame.data());
+    EXPECT_EQ(frame, desktop);
+}
+
+}  // namespace
+}  // namespace varnolt

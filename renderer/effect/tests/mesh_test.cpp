@@ -1,0 +1,96 @@
+#include "mesh.h"
+
+#include <gtest/gtest.h>
+
+namespace varnolt {
+namespace {
+
+struct Position {
+    int j, i;
+    float x, y;
+};
+
+TEST(Mesh, StartsJitteredInsideFixedBoundary) {
+    Mesh mesh;
+    initMesh(mesh);
+    const Position positions[] = {
+        {0, 0, 0.0f, 0.0f},           {32, 24, 511.0f, 383.0f},      {32, 5, 511.0f, 80.0f},
+        {5, 24, 80.0f, 383.0f},       {1, 1, 18.972147f, 18.906815f}, {2, 1, 33.506104f, 17.291588f},
+        {16, 12, 254.61644f, 187.25375f}, {31, 23, 492.18085f, 369.27990f},
+    };
+    for (const Position& p : positions) {
+        SCOPED_TRACE(::testing::Message() << "node " << p.j << "," << p.i);
+        EXPECT_NEAR(mesh.at(p.j, p.i).x, p.x, 1e-4);
+        EXPECT_NEAR(mesh.at(p.j, p.i).y, p.y, 1e-4);
+    }
+    for (const MeshNode& node : mesh.nodes) {
+        EXPECT_EQ(node.vx, 0.0f);
+        EXPECT_EQ(node.vy, 0.0f);
+    }
+}
+
+TEST(Mesh, SpringsConserveMomentumAndLeaveTheBoundaryAlone) {
+    Mesh mesh;
+    initMesh(mesh);
+    const Mesh start = mesh;
+    updateMesh(mesh);
+    EXPECT_NEAR(mesh.at(1, 1).vx, -0.0018526, 1e-7);
+    EXPECT_NEAR(mesh.at(1, 1).vy, -0.0032555, 1e-7);
+    EXPECT_NEAR(mesh.at(16, 12).vx, 0.0046686, 1e-7);
+    EXPECT_NEAR(mesh.at(16, 12).vy, 0.0170087, 1e-7);
+    double sumX = 0, sumY = 0;
+    for (int j = 1; j < 32; ++j) {
+        for (int i = 1; i < 24; ++i) {
+            sumX += mesh.at(j, i).vx;
+            sumY += mesh.at(j, i).vy;
+        }
+    }
+    EXPECT_NEAR(sumX, 0.0, 1e-6);
+    EXPECT_NEAR(sumY, 0.0, 1e-6);
+    // Interior nodes move by their new velocity; the boundary never moves.
+    EXPECT_EQ(mesh.at(1, 1).x, start.at(1, 1).x + mesh.at(1, 1).vx);
+    for (int step = 0; step < 2000; ++step) {
+        updateMesh(mesh);
+    }
+    for (int j = 0; j < 33; ++j) {
+        for (int i = 0; i < 25; ++i) {
+            if (j == 0 || j == 32 || i == 0 || i == 24) {
+                EXPECT_EQ(mesh.at(j, i).x, start.at(j, i).x);
+                EXPECT_EQ(mesh.at(j, i).y, start.at(j, i).y);
+            }
+        }
+    }
+}
+
+TEST(Mesh, GridMeshFeelsOnlyTheDiagonalsSlightLongerRest) {
+    Mesh mesh;
+    for (int j = 0; j < 33; ++j) {
+        for (int i = 0; i < 25; ++i) {
+            mesh.at(j, i).x = static_cast<float>(16 * j);
+            mesh.at(j, i).y = static_cast<float>(16 * i);
+        }
+    }
+    updateMesh(mesh);
+    // Node (10, 10) sits amid eight interior nodes: their pushes cancel up to rounding.
+    EXPECT_NEAR(mesh.at(10, 10).vx, 0.0f, 1e-15);
+    // Node (1, 1) feels one interior diagonal, from (2, 2), whose rest length exceeds its
+    // length by 7e-6: 16 x 0.000018 x 1.5 x 7e-6 outward per component.
+    EXPECT_NEAR(mesh.at(1, 1).vx, -3.3e-9, 0.5e-9);
+    EXPECT_NEAR(mesh.at(1, 1).vy, -3.3e-9, 0.5e-9);
+}
+
+TEST(Mesh, CoincidentNeighboursExertNothing) {
+    Mesh mesh;
+    for (MeshNode& node : mesh.nodes) {
+        node.x = 100.0f;
+        node.y = 100.0f;
+    }
+    updateMesh(mesh);
+    for (const MeshNode& node : mesh.nodes) {
+        EXPECT_EQ(node.vx, 0.0f);
+        EXPECT_EQ(node.vy, 0.0f);
+    }
+}
+
+}  // namespace
+}  // namespace varnolt
