@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace varnolt {
 
 namespace {
@@ -27,6 +31,22 @@ struct HeatWeights {
     }
 };
 const HeatWeights kWeights;
+
+// Bit i set where heat[i] is not 0, for 16 consecutive plane pixels.
+inline uint32_t hotPixels(const uint8_t* heat) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(heat));
+    return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()))) & 0xFFFFu;
+#else
+    uint32_t mask = 0;
+    for (int i = 0; i < 16; ++i) {
+        mask |= static_cast<uint32_t>(heat[i] != 0) << i;
+    }
+    return mask;
+#endif
+}
+
+inline int lowestBit(uint32_t mask) { return __builtin_ctz(mask); }
 
 inline uint32_t packRgb(int r, int g, int b) { return static_cast<uint32_t>(r << 16 | g << 8 | b); }
 
@@ -89,13 +109,17 @@ void compositeFrame(CompositeSources sources, uint32_t* frame) {
         const uint8_t* burnt = sources.burntMap + y * kPlaneWidth;
         int flameCount = 0;
         int blendCount = 0;
-        for (int x = 0; x < kPlaneWidth; ++x) {
-            const bool hot = heat[x] != 0;
-            const bool isBurnt = burnt[x] != 0;
-            flames[flameCount] = x;
-            flameCount += hot & isBurnt;
-            blends[blendCount] = x;
-            blendCount += hot & !isBurnt;
+        for (int x0 = 0; x0 < kPlaneWidth; x0 += 16) {
+            uint32_t hotMask = hotPixels(heat + x0);
+            while (hotMask != 0) {
+                const int x = x0 + lowestBit(hotMask);
+                hotMask &= hotMask - 1;
+                const bool isBurnt = burnt[x] != 0;
+                flames[flameCount] = x;
+                flameCount += isBurnt;
+                blends[blendCount] = x;
+                blendCount += !isBurnt;
+            }
         }
         uint32_t* row = frame + 2 * y * kFrameWidth;
         for (int k = 0; k < flameCount; ++k) {

@@ -1,6 +1,9 @@
 // The mesh warp: each 16 x 16 cell walks its quadrilateral of mesh nodes in single precision.
 #include "warp.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace varnolt {
 
@@ -18,42 +21,96 @@ inline int samplePosition(float v, int size) {
     return 0;
 }
 
-}  // namespace
+// The left edge point and the step along each of the cell's 16 rows, in walking order.
+struct CellRows {
+    alignas(16) float startX[kCellSize];
+    alignas(16) float startY[kCellSize];
+    alignas(16) float stepX[kCellSize];
+    alignas(16) float stepY[kCellSize];
+};
 
-void warpCell(const Mesh& mesh, WarpPlanes planes, int cx, int cy) {
+void walkEdges(const Mesh& mesh, int cx, int cy, CellRows& rows) {
     const MeshNode& tl = mesh.at(cx, cy);
     const MeshNode& tr = mesh.at(cx + 1, cy);
     const MeshNode& bl = mesh.at(cx, cy + 1);
     const MeshNode& br = mesh.at(cx + 1, cy + 1);
-
     const float leftStepX = (bl.x - tl.x) / 16.0f;
     const float leftStepY = (bl.y - tl.y) / 16.0f;
     const float rightStepX = (br.x - tr.x) / 16.0f;
     const float rightStepY = (br.y - tr.y) / 16.0f;
     float lx = tl.x, ly = tl.y, rx = tr.x, ry = tr.y;
-
-    const uint8_t* heat = planes.heat.data();
-    const uint8_t* burnt = planes.burntMap.data();
-    uint8_t* heatOut = planes.heatOut.data() + (kCellSize * cy) * kPlaneWidth + kCellSize * cx;
-    uint8_t* burntOut = planes.burntOut.data() + (kCellSize * cy) * kPlaneWidth + kCellSize * cx;
     for (int r = 0; r < kCellSize; ++r) {
-        const float stepX = (rx - lx) / 16.0f;
-        const float stepY = (ry - ly) / 16.0f;
-        float sx = lx, sy = ly;
-        for (int c = 0; c < kCellSize; ++c) {
-            const int source = samplePosition(sx, kPlaneWidth) +
-                               samplePosition(sy, kPlaneHeight) * kPlaneWidth;
-            heatOut[c] = heat[source];
-            burntOut[c] = burnt[source];
-            sx += stepX;
-            sy += stepY;
-        }
-        heatOut += kPlaneWidth;
-        burntOut += kPlaneWidth;
+        rows.startX[r] = lx;
+        rows.startY[r] = ly;
+        rows.stepX[r] = (rx - lx) / 16.0f;
+        rows.stepY[r] = (ry - ly) / 16.0f;
         lx += leftStepX;
         ly += leftStepY;
         rx += rightStepX;
         ry += rightStepY;
+    }
+}
+
+// sources[r][c]: the plane offset that destination pixel (c, r) of the cell samples.
+void sampleOffsets(const CellRows& rows, int32_t (&sources)[kCellSize][kCellSize]) {
+#if defined(__SSE2__)
+    // Four rows at a time, one per lane: every lane performs the same single-precision
+    // additions as the scalar walk, so the points are bit for bit the same.
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 lastColumn = _mm_set1_ps(static_cast<float>(kPlaneWidth - 1));
+    const __m128 lastRow = _mm_set1_ps(static_cast<float>(kPlaneHeight - 1));
+    for (int r = 0; r < kCellSize; r += 4) {
+        __m128 sx = _mm_load_ps(rows.startX + r);
+        __m128 sy = _mm_load_ps(rows.startY + r);
+        const __m128 stepX = _mm_load_ps(rows.stepX + r);
+        const __m128 stepY = _mm_load_ps(rows.stepY + r);
+        alignas(16) int32_t lanes[kCellSize][4];
+        for (int c = 0; c < kCellSize; ++c) {
+            // max returns its second operand for a NaN, so such a point lands on 0 as well.
+            const __m128i x = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(sx, zero), lastColumn));
+            const __m128i y = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(sy, zero), lastRow));
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes[c]), _mm_add_epi32(x, _mm_slli_epi32(y, 9)));
+            sx = _mm_add_ps(sx, stepX);
+            sy = _mm_add_ps(sy, stepY);
+        }
+        for (int lane = 0; lane < 4; ++lane) {
+            for (int c = 0; c < kCellSize; ++c) {
+                sources[r + lane][c] = lanes[c][lane];
+            }
+        }
+    }
+#else
+    for (int r = 0; r < kCellSize; ++r) {
+        float sx = rows.startX[r], sy = rows.startY[r];
+        for (int c = 0; c < kCellSize; ++c) {
+            sources[r][c] = samplePosition(sx, kPlaneWidth) + samplePosition(sy, kPlaneHeight) * kPlaneWidth;
+            sx += rows.stepX[r];
+            sy += rows.stepY[r];
+        }
+    }
+#endif
+}
+
+}  // namespace
+
+void warpCell(const Mesh& mesh, WarpPlanes planes, int cx, int cy) {
+    CellRows rows;
+    walkEdges(mesh, cx, cy, rows);
+    int32_t sources[kCellSize][kCellSize];
+    sampleOffsets(rows, sources);
+
+    const uint8_t* heat = planes.heat.data();
+    const uint8_t* burnt = planes.burntMap.data();
+    const int corner = (kCellSize * cy) * kPlaneWidth + kCellSize * cx;
+    uint8_t* heatOut = planes.heatOut.data() + corner;
+    uint8_t* burntOut = planes.burntOut.data() + corner;
+    for (int r = 0; r < kCellSize; ++r) {
+        for (int c = 0; c < kCellSize; ++c) {
+            heatOut[c] = heat[sources[r][c]];
+            burntOut[c] = burnt[sources[r][c]];
+        }
+        heatOut += kPlaneWidth;
+        burntOut += kPlaneWidth;
     }
 }
 
