@@ -1,0 +1,107 @@
+// Block path against per-pixel path over random rows of every length up to a few blocks and of
+// the display width, at every misalignment, with guard bytes around the destination row.
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "converter_cases.h"
+
+namespace varnolt {
+namespace {
+
+constexpr int guardBytes = 32;
+constexpr uint8_t guardByte = 0xA5;
+
+struct Destination {
+    std::vector<uint8_t> bytes;
+    int offset;  // where the row starts, after the front guard and the misalignment
+
+    Destination(int32_t count, int bytesPerPixel, int misalignment)
+        : bytes(guardBytes + misalignment + std::max(count, 0) * bytesPerPixel + guardBytes,
+                guardByte),
+          offset(guardBytes + misalignment)
+    {
+    }
+    uint8_t* row() { return bytes.data() + offset; }
+};
+
+// Empty when the destination matches expected and every byte around the row is still a guard.
+std::string compareRow(const Destination& got, const std::vector<uint8_t>& expected,
+                       int bytesPerPixel)
+{
+    for (int i = 0; i < static_cast<int>(got.bytes.size()); ++i) {
+        const int inRow = i - got.offset;
+        const bool isGuard = inRow < 0 || inRow >= static_cast<int>(expected.size());
+        const uint8_t want = isGuard ? guardByte : expected[inRow];
+        if (got.bytes[i] != want) {
+            return isGuard ? "guard byte " + std::to_string(inRow) + " relative to the row start"
+                                 " was written"
+                           : "byte " + std::to_string(inRow % bytesPerPixel) + " of pixel " +
+                                 std::to_string(inRow / bytesPerPixel) + " is " +
+                                 std::to_string(got.bytes[i]) + ", expected " +
+                                 std::to_string(want);
+        }
+    }
+    return {};
+}
+
+// Each pixel converted on its own: the result a whole row must reproduce.
+std::vector<uint8_t> convertPixelByPixel(const ConverterCase& converter, const uint32_t* source,
+                                         int32_t count)
+{
+    std::vector<uint8_t> bytes(std::max(count, 0) * converter.bytesPerPixel);
+    for (int32_t i = 0; i < count; ++i) {
+        converter.twin(source + i, bytes.data() + i * converter.bytesPerPixel, 1);
+    }
+    return bytes;
+}
+
+std::vector<int32_t> testedCounts()
+{
+    std::vector<int32_t> counts = {-1};
+    for (int32_t count = 0; count <= 70; ++count) {
+        counts.push_back(count);
+    }
+    counts.push_back(1024);
+    return counts;
+}
+
+TEST(RowConverterPaths, BlockAndScalarMatchPixelByPixelWithinTheirRow)
+{
+    std::mt19937 generator(20240611);
+    for (const ConverterCase& converter : converterCases) {
+        for (const int32_t count : testedCounts()) {
+            // Source misaligned by whole pixels against a 16-byte boundary; the frame buffer
+            // holds 32-bit pixels, so it is never misaligned within a pixel.
+            for (int sourceShift = 0; sourceShift < 4; ++sourceShift) {
+                // Sized exactly, so that a read past the row's end is caught by the sanitizer.
+                std::vector<uint32_t> source(sourceShift + std::max(count, 0));
+                for (uint32_t& pixel : source) {
+                    pixel = generator();  // top bytes random too: all but 32Rgb must ignore them
+                }
+                const uint32_t* row = source.data() + sourceShift;
+                const std::vector<uint8_t> expected = convertPixelByPixel(converter, row, count);
+                for (int misalignment = 0; misalignment < 16; ++misalignment) {
+                    for (const bool blockPath : {true, false}) {
+                        Destination destination(count, converter.bytesPerPixel, misalignment);
+                        (blockPath ? converter.block : converter.twin)(row, destination.row(),
+                                                                       count);
+                        const std::string fault =
+                            compareRow(destination, expected, converter.bytesPerPixel);
+                        ASSERT_EQ("", fault)
+                            << converter.name << (blockPath ? " block path" : " scalar twin")
+                            << ", count " << count << ", source shifted " << sourceShift
+                            << " pixels, destination misaligned " << misalignment << " bytes";
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace varnolt
