@@ -3,6 +3,10 @@
 
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "numeric.h"
 
 namespace varnolt {
@@ -60,6 +64,50 @@ void fixCoolingSize(const CoolingMap& cooling, CoolingScroll& scroll) {
     }
 }
 
+// One row of a cell's 16 sources: the sum of the 3 x 3 block without the pixel above, over 8,
+// less the cooling value where the result exceeds it, written one row up. Returns bit c set
+// where source c gave a positive value.
+inline uint32_t diffuseRow(const uint8_t* src, uint8_t* dst, const uint8_t* cool) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const auto load = [](const uint8_t* p) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    };
+    const __m128i samples[8] = {
+        load(src + 1), load(src - 1), load(src + kPlaneWidth), load(src),
+        load(src + kPlaneWidth - 1), load(src + kPlaneWidth + 1),
+        load(src - kPlaneWidth + 1), load(src - kPlaneWidth - 1),
+    };
+    __m128i low = zero, high = zero;
+    for (const __m128i& sample : samples) {
+        low = _mm_add_epi16(low, _mm_unpacklo_epi8(sample, zero));
+        high = _mm_add_epi16(high, _mm_unpackhi_epi8(sample, zero));
+    }
+    const __m128i v = _mm_packus_epi16(_mm_srli_epi16(low, 3), _mm_srli_epi16(high, 3));
+    // v - c where v > c, else v unchanged.
+    const __m128i c = load(cool);
+    const __m128i cooled = _mm_subs_epu8(v, c);
+    const __m128i unchanged = _mm_and_si128(v, _mm_cmpeq_epi8(cooled, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(cooled, unchanged));
+    return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & 0xFFFFu;
+#else
+    uint32_t positive = 0;
+    for (int x = 0; x < kCellSize; ++x) {
+        const uint8_t* s = src + x;
+        const int sum = s[1] + s[-1] + s[kPlaneWidth] + s[0] + s[kPlaneWidth - 1] +
+                        s[kPlaneWidth + 1] + s[-kPlaneWidth + 1] + s[-kPlaneWidth - 1];
+        int v = sum >> 3;
+        positive |= static_cast<uint32_t>(v > 0) << x;
+        // Cooling takes c only from values above it.
+        if (v > cool[x]) {
+            v -= cool[x];
+        }
+        dst[x] = static_cast<uint8_t>(v);
+    }
+    return positive;
+#endif
+}
+
 }  // namespace
 
 void diffuseCell(int cx, int cy, const Plane& heat, Plane& heatAux, CellGrid& cells,
@@ -82,20 +130,7 @@ void diffuseCell(int cx, int cy, const Plane& heat, Plane& heatAux, CellGrid& ce
             cool = scroll.levels.data() + (cooling.width * y + x0 + scroll.offset) % scroll.size;
         }
         const int rowOffset = y * kPlaneWidth + x0;
-        uint32_t rowPositive = 0;
-        for (int c = 0; c < kCellSize; ++c) {
-            const int o = rowOffset + c;
-            const int sum = src[o + 1] + src[o - 1] + src[o + kPlaneWidth] + src[o] +
-                            src[o + kPlaneWidth - 1] + src[o + kPlaneWidth + 1] +
-                            src[o - kPlaneWidth + 1] + src[o - kPlaneWidth - 1];
-            int v = sum >> 3;
-            rowPositive |= static_cast<uint32_t>(v > 0) << c;
-            // Cooling takes c only from values above it.
-            if (v > cool[c]) {
-                v -= cool[c];
-            }
-            dst[o - kPlaneWidth] = static_cast<uint8_t>(v);
-        }
+        const uint32_t rowPositive = diffuseRow(src + rowOffset, dst + rowOffset - kPlaneWidth, cool);
         positive[(y >> 4) - (y0 >> 4)] |= rowPositive;
     }
 
