@@ -1,0 +1,191 @@
+// varnolt-burn: burns a picture file with the screen saver's effect, without a display, and
+// saves the frames as PNG files, as an animated GIF and as one hash line per frame.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include "burn_effect.h"
+#include "burn_options.h"
+#include "cooling_map.h"
+#include "effect_types.h"
+#include "frame_files.h"
+#include "frame_hash.h"
+#include "picture_file.h"
+
+namespace varnolt {
+namespace {
+
+constexpr int kExitWriteFailed = 1;
+constexpr int kExitBadInput = 2;
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+void onStopSignal(int signo) { stopSignal = signo; }
+
+// Ctrl-C and friends end the run between two frames, so that temporary files are removed.
+void installSignalHandlers() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaction(signo, &action, nullptr);
+    }
+    // A closed pipe on standard output then shows as a write error, handled like any other.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+// One status line on standard error, rewritten in place; short runs never show it.
+class Progress {
+public:
+    explicit Progress(bool enabled)
+        : enabled_(enabled), next_(Clock::now() + std::chrono::milliseconds(500)) {}
+
+    void update(int64_t frame, int64_t frames) {
+        if (!enabled_ || Clock::now() < next_) {
+            return;
+        }
+        next_ = Clock::now() + std::chrono::milliseconds(100);
+        std::fprintf(stderr, "\rvarnolt-burn: frame %" PRId64 " of %" PRId64 " (%d%%)\33[K",
+                     frame, frames, static_cast<int>(frame * 100 / frames));
+        shown_ = true;
+    }
+
+    void clear() {
+        if (shown_) {
+            std::fputs("\r\33[K", stderr);
+            shown_ = false;
+        }
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    bool enabled_;
+    bool shown_ = false;
+    Clock::time_point next_;
+};
+
+// Names padded to the width of the last frame number, so that they sort in frame order.
+std::string frameFileName(int64_t frame, int64_t lastFrame) {
+    int digits = std::max(5, static_cast<int>(std::to_string(lastFrame).size()));
+    char name[64];
+    std::snprintf(name, sizeof name, "frame-%0*" PRId64 ".png", digits, frame);
+    return name;
+}
+
+// The GIF plays the burn at the pace it runs on a 60 Hz display; players slow down delays
+// under 2/100 s, so none is shorter, and the field holds at most 65535.
+int gifDelayCs(int64_t every) {
+    int64_t delay = (every * 100 + 30) / 60;
+    return static_cast<int>(std::clamp<int64_t>(delay, 2, 65535));
+}
+
+int runBurn(const BurnOptions& options) {
+    Progress progress(isatty(STDERR_FILENO) && !(options.hashes && isatty(STDOUT_FILENO)));
+    bool createdOutDir = false;
+    auto stop = [&](int status, const std::string& message) {
+        progress.clear();
+        if (!message.empty()) {
+            std::fprintf(stderr, "varnolt-burn: %s\n", message.c_str());
+        }
+        // A folder this run made goes again if nothing was saved in it (rmdir refuses
+        // otherwise).
+        if (createdOutDir && status != 0) {
+            rmdir(options.outDir.c_str());
+        }
+        return status;
+    };
+
+    std::string error;
+    PictureFile desktop;
+    if (!desktop.load(options.desktopPath, &error)) {
+        return stop(kExitBadInput, error);
+    }
+    if (!options.outDir.empty() &&
+        !prepareOutputFolder(options.outDir, &createdOutDir, &error)) {
+        return stop(kExitBadInput, error);
+    }
+    GifAnimation gif;
+    if (!options.gifPath.empty() &&
+        !gif.open(options.gifPath, gifDelayCs(options.every), &error)) {
+        return stop(kExitBadInput, error);
+    }
+
+    auto effect = std::make_unique<BurnEffect>();
+    std::vector<uint32_t> frame(kFramePixels, 0);
+    effect->init(frame.data(), desktop, builtInCoolingMap());
+
+    for (int64_t k = 0; k <= options.frames; ++k) {
+        if (k > 0) {
+            effect->renderFrame(frame.data());
+        }
+        if (options.hashes) {
+            std::printf("%" PRId64 " %016" PRIx64 "\n", k, frameHash(frame.data(), kFramePixels));
+            if (std::ferror(stdout)) {
+                return stop(kExitWriteFailed, std::string("cannot write the hashes: ") +
+                                                  std::strerror(errno));
+            }
+        }
+        if (k % options.every == 0) {
+            if (!options.outDir.empty()) {
+                std::string path = (std::filesystem::path(options.outDir) /
+                                    frameFileName(k, options.frames))
+                                       .string();
+                if (!writeFramePng(frame.data(), path, &error)) {
+                    return stop(kExitWriteFailed, error);
+                }
+            }
+            if (!options.gifPath.empty() && !gif.addFrame(frame.data(), &error)) {
+                return stop(kExitWriteFailed, error);
+            }
+        }
+        progress.update(k, options.frames);
+        if (stopSignal != 0) {
+            return stop(kExitWriteFailed, "");
+        }
+    }
+    if (!options.gifPath.empty() && !gif.finish(&error)) {
+        return stop(kExitWriteFailed, error);
+    }
+    if (std::fflush(stdout) != 0) {
+        return stop(kExitWriteFailed,
+                    std::string("cannot write the hashes: ") + std::strerror(errno));
+    }
+    return stop(0, "");
+}
+
+}  // namespace
+}  // namespace varnolt
+
+int main(int argc, char** argv) {
+    using namespace varnolt;
+    BurnOptions options;
+    std::string error;
+    if (!parseBurnOptions(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "varnolt-burn: %s (see --help)\n", error.c_str());
+        return kExitBadInput;
+    }
+    if (options.help) {
+        std::fputs(burnUsage(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : kExitWriteFailed;
+    }
+    installSignalHandlers();
+    int status = runBurn(options);
+    if (stopSignal != 0) {
+        // The run has cleaned up; now end as the signal asked, so that the caller sees it.
+        std::signal(stopSignal, SIG_DFL);
+        std::raise(stopSignal);
+    }
+    return status;
+}

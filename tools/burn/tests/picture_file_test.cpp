@@ -1,0 +1,229 @@
+// The picture-file loader: what it makes of good files of each format, and that every bad
+// file is refused with one line that names it, leaving the picture as it was.
+#include "picture_file.h"
+
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "test_pictures.h"
+
+namespace varnolt {
+namespace {
+
+using testing::Bytes;
+using testing::RawPicture;
+using testing::ScratchFolder;
+
+// The loader's output for an RGB or grey picture: blue, green, red per pixel.
+Bytes toBlueGreenRed(const RawPicture& picture) {
+    Bytes out;
+    for (std::size_t i = 0; i < picture.pixels.size(); i += picture.channels) {
+        const unsigned char* p = &picture.pixels[i];
+        if (picture.channels < 3) {
+            out.insert(out.end(), {p[0], p[0], p[0]});
+        } else {
+            out.insert(out.end(), {p[2], p[1], p[0]});
+        }
+    }
+    return out;
+}
+
+Bytes loadedPixels(const PictureFile& picture) {
+    Bytes out(static_cast<std::size_t>(picture.width()) * picture.height() * 3, 0xAB);
+    picture.copyPixelsTo(out.data());
+    return out;
+}
+
+TEST(PictureFile, DecodesLosslessFormatsExactly) {
+    struct Case {
+        const char* name;
+        RawPicture picture;
+        std::function<Bytes(const RawPicture&)> encode;
+    };
+    const Case cases[] = {
+        {"PNG RGB", testing::patternPicture(5, 3), testing::encodePng},
+        {"PNG grey", testing::patternPicture(4, 3, 1), testing::encodePng},
+        {"BMP RGB (rows stored bottom up)", testing::patternPicture(5, 3), testing::encodeBmp},
+        {"PNG 1 x 1", testing::patternPicture(1, 1), testing::encodePng},
+        {"BMP 1 x 1", testing::patternPicture(1, 1), testing::encodeBmp},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = folder.file("picture");
+        testing::writeFile(path, c.encode(c.picture));
+        PictureFile loaded;
+        std::string error;
+        ASSERT_TRUE(loaded.load(path, &error)) << error;
+        EXPECT_EQ(loaded.width(), c.picture.width);
+        EXPECT_EQ(loaded.height(), c.picture.height);
+        EXPECT_EQ(loadedPixels(loaded), toBlueGreenRed(c.picture));
+    }
+}
+
+TEST(PictureFile, DecodesJpegCloseToTheOriginal) {
+    // Two flat halves, red and blue, survive compression within a few levels.
+    RawPicture picture{32, 16, 3, {}};
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            bool left = x < 16;
+            picture.pixels.insert(picture.pixels.end(),
+                                  {static_cast<unsigned char>(left ? 220 : 20), 40,
+                                   static_cast<unsigned char>(left ? 30 : 200)});
+        }
+    }
+    ScratchFolder folder;
+    testing::writeFile(folder.file("a.jpg"), testing::encodeJpeg(picture, 95));
+    PictureFile loaded;
+    std::string error;
+    ASSERT_TRUE(loaded.load(folder.file("a.jpg"), &error)) << error;
+    ASSERT_EQ(loaded.width(), 32);
+    ASSERT_EQ(loaded.height(), 16);
+    Bytes expected = toBlueGreenRed(picture);
+    Bytes got = loadedPixels(loaded);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        // Away from the edge between the halves, where ringing is expected.
+        int x = static_cast<int>(i / 3 % 32);
+        if (x < 13 || x > 18) {
+            EXPECT_NEAR(got[i], expected[i], 6) << "byte " << i;
+        }
+    }
+}
+
+TEST(PictureFile, ShowsTransparencyOverBlack) {
+    RawPicture picture{3, 1, 4, {200, 100, 50, 255, 200, 100, 50, 0, 200, 100, 50, 128}};
+    ScratchFolder folder;
+    testing::writeFile(folder.file("alpha.png"), testing::encodePng(picture));
+    PictureFile loaded;
+    std::string error;
+    ASSERT_TRUE(loaded.load(folder.file("alpha.png"), &error)) << error;
+    EXPECT_EQ(loadedPixels(loaded), (Bytes{50, 100, 200, 0, 0, 0, 25, 50, 100}));
+}
+
+TEST(PictureFile, EmptyPictureCopiesNothing) {
+    PictureFile empty;
+    EXPECT_EQ(empty.width(), 0);
+    EXPECT_EQ(empty.height(), 0);
+    unsigned char dst[4] = {1, 2, 3, 4};
+    empty.copyPixelsTo(dst);
+    EXPECT_EQ(Bytes(dst, dst + 4), (Bytes{1, 2, 3, 4}));
+}
+
+Bytes cut(Bytes bytes, std::size_t keep) {
+    bytes.resize(keep);
+    return bytes;
+}
+
+std::size_t findMarker(const Bytes& bytes, unsigned char marker) {
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && bytes[i + 1] == marker) {
+            return i;
+        }
+    }
+    ADD_FAILURE() << "no marker " << int(marker);
+    return 0;
+}
+
+TEST(PictureFile, RefusesBadFilesWithOneLineNamingThem) {
+    // Noise does not compress, so every cut below lands inside the picture data.
+    const RawPicture noise = testing::patternPicture(61, 47);
+    const Bytes png = testing::encodePng(noise);
+    const Bytes jpeg = testing::encodeJpeg(noise);
+    const Bytes bmp = testing::encodeBmp(noise);
+
+    Bytes corruptHuffman = jpeg;
+    std::size_t dht = findMarker(jpeg, 0xC4);
+    for (std::size_t i = dht + 5; i < dht + 21; ++i) {
+        corruptHuffman[i] = 0xFF;  // code counts that no Huffman table can have
+    }
+    Bytes corruptDeflate = png;
+    for (std::size_t i = 60; i < 80; ++i) {
+        corruptDeflate[i] ^= 0x5A;  // inside the first IDAT chunk's compressed data
+    }
+    Bytes tooWidePng = testing::encodePng(testing::patternPicture(2, 2));
+    tooWidePng[18] = 0x4E;  // IHDR width 0x00004E20 = 20000; nothing checks its CRC first
+    tooWidePng[19] = 0x20;
+    Bytes tooTallBmp = testing::encodeBmp(testing::patternPicture(2, 2));
+    tooTallBmp[22] = 0x01;  // height 0x00004001 = 16385
+    tooTallBmp[23] = 0x40;
+
+    struct Case {
+        const char* name;
+        const char* fileName;
+        std::function<void(const std::string&)> make;  // nullptr: nothing at that path
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"missing", "missing.png", nullptr, "cannot open"},
+        {"folder", "folder.png",
+         [](const std::string& p) { std::filesystem::create_directory(p); }, "is a folder"},
+        {"empty", "empty.png", [](const std::string& p) { testing::writeFile(p, Bytes{}); },
+         "is empty"},
+        {"text", "notes.png",
+         [](const std::string& p) { testing::writeFile(p, std::string("just some words\n")); },
+         "is not a PNG, JPEG or BMP picture"},
+        {"GIF", "still.gif",
+         [](const std::string& p) {
+             testing::writeFile(p, Bytes{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0});
+         },
+         "is not a PNG, JPEG or BMP picture"},
+        {"PNG signature only", "sig.png",
+         [&](const std::string& p) { testing::writeFile(p, cut(png, 8)); }, "truncated"},
+        {"PNG cut in the middle", "half.png",
+         [&](const std::string& p) { testing::writeFile(p, cut(png, png.size() / 2)); },
+         "truncated"},
+        {"PNG without its end chunk", "noend.png",
+         [&](const std::string& p) { testing::writeFile(p, cut(png, png.size() - 12)); },
+         "truncated"},
+        {"JPEG cut in the middle", "half.jpg",
+         [&](const std::string& p) { testing::writeFile(p, cut(jpeg, jpeg.size() / 2)); },
+         "truncated"},
+        {"JPEG without its end marker", "noend.jpg",
+         [&](const std::string& p) { testing::writeFile(p, cut(jpeg, jpeg.size() - 2)); },
+         "truncated"},
+        {"BMP cut in the middle", "half.bmp",
+         [&](const std::string& p) { testing::writeFile(p, cut(bmp, bmp.size() / 2)); },
+         "truncated"},
+        {"BMP missing its last byte", "short.bmp",
+         [&](const std::string& p) { testing::writeFile(p, cut(bmp, bmp.size() - 1)); },
+         "truncated"},
+        {"JPEG with a corrupt Huffman table", "huffman.jpg",
+         [&](const std::string& p) { testing::writeFile(p, corruptHuffman); },
+         "is not a valid JPEG picture"},
+        {"PNG with corrupt compressed data", "deflate.png",
+         [&](const std::string& p) { testing::writeFile(p, corruptDeflate); },
+         "is not a valid PNG picture"},
+        {"PNG wider than the limit", "wide.png",
+         [&](const std::string& p) { testing::writeFile(p, tooWidePng); },
+         "is 20000 x 2 pixels; at most 16384 on a side"},
+        {"BMP taller than the limit", "tall.bmp",
+         [&](const std::string& p) { testing::writeFile(p, tooTallBmp); },
+         "is 2 x 16385 pixels; at most 16384 on a side"},
+    };
+
+    ScratchFolder folder;
+    const Bytes earlier = testing::encodePng(testing::patternPicture(2, 1));
+    testing::writeFile(folder.file("earlier.png"), earlier);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = folder.file(c.fileName);
+        if (c.make) {
+            c.make(path);
+        }
+        PictureFile picture;
+        std::string error;
+        ASSERT_TRUE(picture.load(folder.file("earlier.png"), &error)) << error;
+        EXPECT_FALSE(picture.load(path, &error));
+        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_NE(error.find("'" + path + "'"), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+        // A refused file leaves the picture that was there.
+        EXPECT_EQ(picture.width(), 2);
+        EXPECT_EQ(picture.height(), 1);
+    }
+}
+
+}  // namespace
+}  // namespace varnolt
