@@ -78,10 +78,10 @@ private:
 
 // Names padded to the width of the last frame number, so that they sort in frame order.
 std::string frameFileName(int64_t frame, int64_t lastFrame) {
-    int digits = std::max(5, static_cast<int>(std::to_string(lastFrame).size()));
-    char name[64];
-    std::snprintf(name, sizeof name, "frame-%0*" PRId64 ".png", digits, frame);
-    return name;
+    std::string number = std::to_string(frame);
+    std::size_t digits = std::max<std::size_t>(5, std::to_string(lastFrame).size());
+    return "frame-" + std::string(digits - std::min(digits, number.size()), '0') + number +
+           ".png";
 }
 
 // The GIF plays the burn at the pace it runs on a 60 Hz display; players slow down delays

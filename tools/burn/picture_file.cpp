@@ -1,5 +1,6 @@
-// Reads a PNG, JPEG or BMP file with stb_image and keeps it in the effect's blue-green-red
-// layout, refusing anything truncated, corrupt or too large with a reason that names the file.
+// Reads a PNG or BMP file with stb_image, or a JPEG file with libjpeg, and keeps it in the
+// effect's blue-green-red layout, refusing anything truncated, corrupt or too large with a
+// reason that names the file.
 #include "picture_file.h"
 
 #include <algorithm>
@@ -12,11 +13,14 @@
 #include <new>
 #include <system_error>
 
+#if VARNOLT_READS_JPEG
+#include "jpeg_decoder.h"
+#endif
+
 // The decoder stays private to this library so that a program linking it may bring its own.
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_BMP
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
@@ -139,6 +143,11 @@ int atEnd(void* user) {
 
 const stbi_io_callbacks kCallbacks = {readBytes, skipBytes, atEnd};
 
+std::string tooLarge(const std::string& path, int width, int height) {
+    return inQuotes(path) + " is " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels; at most " + std::to_string(PictureFile::kMaxSide) + " on a side is accepted";
+}
+
 std::string decodeFailure(const std::string& path, Format format, const ByteSource& source) {
     const char* reason = stbi_failure_reason();
     std::string code = reason != nullptr ? reason : "";
@@ -159,7 +168,85 @@ std::string decodeFailure(const std::string& path, Format format, const ByteSour
     return text;
 }
 
+#if VARNOLT_READS_JPEG
+bool decodeJpegFile(const std::string& path, const std::vector<unsigned char>& bytes,
+                    int* width, int* height, std::vector<unsigned char>* bgr, std::string* error) {
+    JpegPicture picture;
+    switch (decodeJpeg(bytes.data(), bytes.size(), PictureFile::kMaxSide, &picture)) {
+    case JpegOutcome::Decoded:
+        break;
+    case JpegOutcome::Truncated:
+        return fail(error, inQuotes(path) + " is truncated: the JPEG data ends too early");
+    case JpegOutcome::TooLarge:
+        return fail(error, tooLarge(path, picture.width, picture.height));
+    case JpegOutcome::OutOfMemory:
+        return fail(error, "not enough memory to decode " + inQuotes(path));
+    case JpegOutcome::Corrupt:
+        return fail(error, inQuotes(path) + " is not a valid JPEG picture" +
+                               (picture.detail.empty() ? "" : " (" + picture.detail + ")"));
+    }
+    *width = picture.width;
+    *height = picture.height;
+    *bgr = std::move(picture.bgr);
+    return true;
+}
+#endif
+
+bool decodeWithStb(const std::string& path, Format format,
+                   const std::vector<unsigned char>& bytes, int* width, int* height,
+                   std::vector<unsigned char>* bgr, std::string* error) {
+    // The header first, so that the size is refused before anything large is allocated.
+    int channels = 0;
+    ByteSource header{bytes.data(), bytes.size()};
+    if (!stbi_info_from_callbacks(&kCallbacks, &header, width, height, &channels)) {
+        return fail(error, decodeFailure(path, format, header));
+    }
+    if (*width <= 0 || *height <= 0 || *width > PictureFile::kMaxSide ||
+        *height > PictureFile::kMaxSide) {
+        return fail(error, tooLarge(path, *width, *height));
+    }
+
+    ByteSource body{bytes.data(), bytes.size()};
+    int decodedWidth = 0;
+    int decodedHeight = 0;
+    std::unique_ptr<stbi_uc, void (*)(void*)> rgba(
+        stbi_load_from_callbacks(&kCallbacks, &body, &decodedWidth, &decodedHeight, &channels,
+                                 4),
+        &stbi_image_free);
+    if (!rgba || body.wantedPastEnd) {
+        return fail(error, decodeFailure(path, format, body));
+    }
+    if (decodedWidth != *width || decodedHeight != *height) {
+        return fail(error, inQuotes(path) + " is not a valid " + formatName(format) +
+                               " picture (its size changes while it is read)");
+    }
+
+    // Both sides are at most kMaxSide, so the product fits in 32 bits; the check keeps it so.
+    static_assert(std::size_t(PictureFile::kMaxSide) * PictureFile::kMaxSide * 3 <=
+                      std::size_t{0xFFFFFFFFu},
+                  "picture size must fit a 32-bit size_t");
+    std::size_t pixelCount = static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height);
+    try {
+        bgr->resize(pixelCount * 3);
+    } catch (const std::bad_alloc&) {
+        return fail(error, "not enough memory to decode " + inQuotes(path));
+    }
+    // Transparent parts are shown over black, the colour of the burnt holes, rather than with
+    // whatever colour a transparent pixel happens to store.
+    const stbi_uc* src = rgba.get();
+    unsigned char* dst = bgr->data();
+    for (std::size_t i = 0; i < pixelCount; ++i, src += 4, dst += 3) {
+        unsigned alpha = src[3];
+        dst[0] = static_cast<unsigned char>((src[2] * alpha + 127) / 255);
+        dst[1] = static_cast<unsigned char>((src[1] * alpha + 127) / 255);
+        dst[2] = static_cast<unsigned char>((src[0] * alpha + 127) / 255);
+    }
+    return true;
+}
+
 }  // namespace
+
+bool PictureFile::readsJpeg() { return VARNOLT_READS_JPEG != 0; }
 
 bool PictureFile::load(const std::string& path, std::string* error) {
     std::vector<unsigned char> bytes;
@@ -173,60 +260,20 @@ bool PictureFile::load(const std::string& path, std::string* error) {
     if (format == Format::Unknown) {
         return fail(error, inQuotes(path) + " is not a PNG, JPEG or BMP picture");
     }
-
-    // The header first, so that the size is refused before anything large is allocated.
     int width = 0;
     int height = 0;
-    int channels = 0;
-    ByteSource header{bytes.data(), bytes.size()};
-    if (!stbi_info_from_callbacks(&kCallbacks, &header, &width, &height, &channels)) {
-        return fail(error, decodeFailure(path, format, header));
-    }
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
-        return fail(error, inQuotes(path) + " is " + std::to_string(width) + " x " +
-                               std::to_string(height) + " pixels; at most " +
-                               std::to_string(kMaxSide) + " on a side is accepted");
-    }
-
-    ByteSource body{bytes.data(), bytes.size()};
-    int decodedWidth = 0;
-    int decodedHeight = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> rgba(
-        stbi_load_from_callbacks(&kCallbacks, &body, &decodedWidth, &decodedHeight, &channels,
-                                 4),
-        &stbi_image_free);
-    if (!rgba || body.wantedPastEnd) {
-        return fail(error, decodeFailure(path, format, body));
-    }
-    if (decodedWidth != width || decodedHeight != height) {
-        return fail(error, inQuotes(path) + " is not a valid " + std::string(formatName(format)) +
-                               " picture (its size changes while it is read)");
-    }
-
-    // Both sides are at most kMaxSide, so the product fits in 32 bits; the check keeps it so.
-    static_assert(std::size_t(PictureFile::kMaxSide) * PictureFile::kMaxSide * 3 <=
-                      std::size_t{0xFFFFFFFFu},
-                  "picture size must fit a 32-bit size_t");
-    std::size_t pixelCount = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     std::vector<unsigned char> pixels;
-    try {
-        pixels.resize(pixelCount * 3);
-    } catch (const std::bad_alloc&) {
-        return fail(error, "not enough memory for " + inQuotes(path) + " (" +
-                               std::to_string(width) + " x " + std::to_string(height) +
-                               " pixels)");
+    if (format == Format::Jpeg) {
+#if VARNOLT_READS_JPEG
+        if (!decodeJpegFile(path, bytes, &width, &height, &pixels, error)) {
+            return false;
+        }
+#else
+        return fail(error, inQuotes(path) + " is a JPEG picture, which this build cannot read");
+#endif
+    } else if (!decodeWithStb(path, format, bytes, &width, &height, &pixels, error)) {
+        return false;
     }
-    // Transparent parts are shown over black, the colour of the burnt holes, rather than with
-    // whatever colour a transparent pixel happens to store.
-    const stbi_uc* src = rgba.get();
-    unsigned char* dst = pixels.data();
-    for (std::size_t i = 0; i < pixelCount; ++i, src += 4, dst += 3) {
-        unsigned alpha = src[3];
-        dst[0] = static_cast<unsigned char>((src[2] * alpha + 127) / 255);
-        dst[1] = static_cast<unsigned char>((src[1] * alpha + 127) / 255);
-        dst[2] = static_cast<unsigned char>((src[0] * alpha + 127) / 255);
-    }
-
     width_ = width;
     height_ = height;
     pixels_ = std::move(pixels);

@@ -15,6 +15,10 @@ public:
     // decoded picture and the effect's copy of it fit in a 32-bit process.
     static constexpr int kMaxSide = 16384;
 
+    // Whether this build decodes JPEG: the Windows build, which only reads the project's own
+    // samples, has no JPEG library and refuses JPEG files.
+    static bool readsJpeg();
+
     // Reads and decodes the file. On failure returns false, puts a one-line reason that names
     // the file into *error, and leaves the picture as it was.
     bool load(const std::string& path, std::string* error);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -35,15 +34,17 @@ std::vector<std::string> lines(const std::string& text) {
 
 // The hash printed for each frame, checked for the exact "k HASH" form and order.
 std::vector<uint64_t> parseHashes(const std::string& out) {
-    static const std::regex form("([0-9]+) ([0-9a-f]{16})");
     std::vector<uint64_t> hashes;
     for (const std::string& line : lines(out)) {
-        std::smatch m;
-        if (!std::regex_match(line, m, form) || std::stoul(m[1]) != hashes.size()) {
+        std::string number = std::to_string(hashes.size()) + " ";
+        std::string hex = line.substr(std::min(line.size(), number.size()));
+        bool wellFormed = line.rfind(number, 0) == 0 && hex.size() == 16 &&
+                          hex.find_first_not_of("0123456789abcdef") == std::string::npos;
+        if (!wellFormed) {
             ADD_FAILURE() << "bad hash line '" << line << "'";
             return {};
         }
-        hashes.push_back(std::stoull(m[2], nullptr, 16));
+        hashes.push_back(std::stoull(hex, nullptr, 16));
     }
     return hashes;
 }

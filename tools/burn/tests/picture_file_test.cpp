@@ -64,6 +64,9 @@ TEST(PictureFile, DecodesLosslessFormatsExactly) {
 }
 
 TEST(PictureFile, DecodesJpegCloseToTheOriginal) {
+    if (!PictureFile::readsJpeg()) {
+        GTEST_SKIP() << "this build reads no JPEG";
+    }
     // Two flat halves, red and blue, survive compression within a few levels.
     RawPicture picture{32, 16, 3, {}};
     for (int y = 0; y < 16; ++y) {
@@ -145,6 +148,10 @@ TEST(PictureFile, RefusesBadFilesWithOneLineNamingThem) {
     Bytes tooWidePng = testing::encodePng(testing::patternPicture(2, 2));
     tooWidePng[18] = 0x4E;  // IHDR width 0x00004E20 = 20000; nothing checks its CRC first
     tooWidePng[19] = 0x20;
+    Bytes tooTallJpeg = jpeg;
+    std::size_t sof = findMarker(jpeg, 0xC0);
+    tooTallJpeg[sof + 5] = 0x40;  // frame height 0x4001 = 16385
+    tooTallJpeg[sof + 6] = 0x01;
     Bytes tooTallBmp = testing::encodeBmp(testing::patternPicture(2, 2));
     tooTallBmp[22] = 0x01;  // height 0x00004001 = 16385
     tooTallBmp[23] = 0x40;
@@ -198,6 +205,9 @@ TEST(PictureFile, RefusesBadFilesWithOneLineNamingThem) {
         {"PNG wider than the limit", "wide.png",
          [&](const std::string& p) { testing::writeFile(p, tooWidePng); },
          "is 20000 x 2 pixels; at most 16384 on a side"},
+        {"JPEG taller than the limit", "tall.jpg",
+         [&](const std::string& p) { testing::writeFile(p, tooTallJpeg); },
+         "is 61 x 16385 pixels; at most 16384 on a side"},
         {"BMP taller than the limit", "tall.bmp",
          [&](const std::string& p) { testing::writeFile(p, tooTallBmp); },
          "is 2 x 16385 pixels; at most 16384 on a side"},
@@ -209,6 +219,11 @@ TEST(PictureFile, RefusesBadFilesWithOneLineNamingThem) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = folder.file(c.fileName);
+        bool jpegFile = path.size() > 4 && path.compare(path.size() - 4, 4, ".jpg") == 0;
+        std::string expected = c.expected;
+        if (jpegFile && !PictureFile::readsJpeg()) {
+            expected = "is a JPEG picture, which this build cannot read";
+        }
         if (c.make) {
             c.make(path);
         }
@@ -216,7 +231,7 @@ TEST(PictureFile, RefusesBadFilesWithOneLineNamingThem) {
         std::string error;
         ASSERT_TRUE(picture.load(folder.file("earlier.png"), &error)) << error;
         EXPECT_FALSE(picture.load(path, &error));
-        EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+        EXPECT_NE(error.find(expected), std::string::npos) << error;
         EXPECT_NE(error.find("'" + path + "'"), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         // A refused file leaves the picture that was there.
