@@ -21,8 +21,8 @@ RowConverter chooseRowConverter(uint32_t bitCount, uint32_t redMask, uint32_t gr
 void setScalarRowConverters(bool forced);
 bool scalarRowConvertersForced();
 
-// The block converters: SIMD over blocks of pixels, the rest of the row pixel by pixel. On a
-// host without SSE2 each one simply runs its scalar twin.
+// The block converters: SIMD over blocks of pixels, the rest of the row pixel by pixel (the
+// 32-bit copy is one memcpy). On a host without SSE2 the others run their scalar twins.
 void convertRow32Rgb(const uint32_t* source, uint8_t* destination, int32_t count);
 void convertRow32Bgr(const uint32_t* source, uint8_t* destination, int32_t count);
 void convertRow24Rgb(const uint32_t* source, uint8_t* destination, int32_t count);

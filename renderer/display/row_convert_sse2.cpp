@@ -1,12 +1,25 @@
 // The block converters: SSE2 over whole blocks of pixels, then the scalar twin for the pixels
-// left at the end of the row. Hosts without SSE2 run the twins for the whole row.
+// left at the end of the row (the 32-bit copy is the C library's). Hosts without SSE2 run the
+// twins for the whole row.
 #include "row_convert.h"
+
+#include <cstddef>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace varnolt {
+
+// A plain copy: the C library's memcpy measured faster than SSE2 stores (fast string moves
+// skip reading the destination lines first), and it is already vectorised wherever it runs.
+void convertRow32Rgb(const uint32_t* source, uint8_t* destination, int32_t count)
+{
+    if (count > 0) {
+        std::memcpy(destination, source, static_cast<size_t>(count) * 4);
+    }
+}
 
 #if defined(__SSE2__)
 namespace {
@@ -66,22 +79,6 @@ void storeTriples(uint8_t* destination, __m128i a, __m128i b, __m128i c, __m128i
     storeBytes(destination + 16, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
     storeBytes(destination + 32, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
 }
-
-struct Block32Rgb {
-    static constexpr int pixels = 16;
-    static constexpr int bytesPerPixel = 4;
-    static void convert(const uint32_t* source, uint8_t* destination)
-    {
-        const __m128i a = loadPixels(source);
-        const __m128i b = loadPixels(source + 4);
-        const __m128i c = loadPixels(source + 8);
-        const __m128i d = loadPixels(source + 12);
-        storeBytes(destination, a);
-        storeBytes(destination + 16, b);
-        storeBytes(destination + 32, c);
-        storeBytes(destination + 48, d);
-    }
-};
 
 struct Block32Bgr {
     static constexpr int pixels = 8;
@@ -171,11 +168,6 @@ using Block555Bgr = Block555<0x2000, 8>;
 
 }  // namespace
 
-void convertRow32Rgb(const uint32_t* source, uint8_t* destination, int32_t count)
-{
-    convertBlocks<Block32Rgb>(source, destination, count, convertRow32RgbScalar);
-}
-
 void convertRow32Bgr(const uint32_t* source, uint8_t* destination, int32_t count)
 {
     convertBlocks<Block32Bgr>(source, destination, count, convertRow32BgrScalar);
@@ -212,11 +204,6 @@ void convertRow555Bgr(const uint32_t* source, uint8_t* destination, int32_t coun
 }
 
 #else
-
-void convertRow32Rgb(const uint32_t* source, uint8_t* destination, int32_t count)
-{
-    convertRow32RgbScalar(source, destination, count);
-}
 
 void convertRow32Bgr(const uint32_t* source, uint8_t* destination, int32_t count)
 {
