@@ -108,8 +108,8 @@ int runBurn(const BurnOptions& options) {
     };
 
     std::string error;
-    PictureFile desktop;
-    if (!desktop.load(options.desktopPath, &error)) {
+    auto desktop = std::make_unique<PictureFile>();
+    if (!desktop->load(options.desktopPath, &error)) {
         return stop(kExitBadInput, error);
     }
     if (!options.outDir.empty() &&
@@ -124,7 +124,9 @@ int runBurn(const BurnOptions& options) {
 
     auto effect = std::make_unique<BurnEffect>();
     std::vector<uint32_t> frame(kFramePixels, 0);
-    effect->init(frame.data(), desktop, builtInCoolingMap());
+    effect->init(frame.data(), *desktop, builtInCoolingMap());
+    // The effect keeps its own copy; a large picture need not be held twice for the whole run.
+    desktop.reset();
 
     for (int64_t k = 0; k <= options.frames; ++k) {
         if (k > 0) {
@@ -183,7 +185,9 @@ int main(int argc, char** argv) {
     installSignalHandlers();
     int status = runBurn(options);
     if (stopSignal != 0) {
-        // The run has cleaned up; now end as the signal asked, so that the caller sees it.
+        // The run has cleaned up; now end as the signal asked, so that the caller sees it,
+        // after the hash lines printed so far, which would otherwise stop mid-line.
+        std::fflush(stdout);
         std::signal(stopSignal, SIG_DFL);
         std::raise(stopSignal);
     }

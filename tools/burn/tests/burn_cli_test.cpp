@@ -184,7 +184,7 @@ TEST(BurnCli, InterruptedRunLeavesOnlyCompleteFiles) {
     const std::string frames = folder.file("frames");
     testing::RunningProgram program({VARNOLT_BURN_PATH, "--desktop", folder.file("good.png"),
                                      "--frames", "2000000000", "--every", "1", "--out", frames,
-                                     "--gif", folder.file("burn.gif")});
+                                     "--gif", folder.file("burn.gif"), "--hashes"});
     ASSERT_TRUE(testing::pollUntil(
         [&] { return std::filesystem::exists(frames + "/frame-0000000002.png"); },
         std::chrono::seconds(60)));
@@ -192,6 +192,10 @@ TEST(BurnCli, InterruptedRunLeavesOnlyCompleteFiles) {
     ProgramResult run = program.wait(std::chrono::seconds(60));
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.signal, SIGINT) << "exited " << run.exitStatus << ": " << run.err;
+    // The hashes printed so far end with a whole line.
+    ASSERT_FALSE(run.out.empty());
+    EXPECT_EQ(run.out.back(), '\n');
+    EXPECT_GE(parseHashes(run.out).size(), 3u);
 
     EXPECT_EQ(folder.list(), (std::vector<std::string>{"frames", "good.png"}));
     for (const auto& entry : std::filesystem::directory_iterator(frames)) {
