@@ -8,6 +8,9 @@
 #include <iterator>
 #include <stdexcept>
 
+// Reading from memory, stb leaves its callback fields unset and never reads them; once
+// inlined here GCC cannot tell and warns.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
