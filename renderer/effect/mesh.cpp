@@ -22,10 +22,10 @@ bool isInterior(int j, int i) {
 // subtracted in extended precision.
 float jitteredCoordinate(int grid, long double first, long double second, long double third,
                          long double last) {
-    float partial = static_cast<float>(first);
-    partial = static_cast<float>(partial + second);
-    partial = static_cast<float>(partial + third);
-    return static_cast<float>(static_cast<long double>(grid) + 1.5L * (partial - last));
+    float partial = roundToFloat(first);
+    partial = roundToFloat(partial + second);
+    partial = roundToFloat(partial + third);
+    return roundToFloat(static_cast<long double>(grid) + 1.5L * (partial - last));
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ float fastLength(float s) {
     if (s == 0.0f) {
         return 0.0f;
     }
-    return static_cast<float>(static_cast<long double>(s) * fastInvSqrt(s));
+    return roundToFloat(static_cast<long double>(s) * fastInvSqrt(s));
 }
 
 #ifdef VARNOLT_X87

@@ -45,6 +45,14 @@ inline int32_t ceilToInt(float f) {
     return static_cast<int32_t>(0u - static_cast<uint32_t>(floorToInt(floatFromBits(floatBits(f) ^ 0x80000000u))));
 }
 
+// Rounds an extended value to single precision. The store through memory makes the rounding
+// happen here on 32-bit x86 too, where the compiler may otherwise carry an x87 register's
+// extra precision past a cast to float.
+inline float roundToFloat(long double v) {
+    volatile float rounded = static_cast<float>(v);
+    return rounded;
+}
+
 // The processor's sine and cosine of a single-precision angle, kept in extended precision so
 // that callers can add several results before rounding.
 long double floatSin(float a);

@@ -1,5 +1,7 @@
 #include "mesh.h"
 
+#include "numeric.h"
+
 #include <gtest/gtest.h>
 
 namespace varnolt {
@@ -60,6 +62,32 @@ TEST(Mesh, SpringsConserveMomentumAndLeaveTheBoundaryAlone) {
             }
         }
     }
+}
+
+// Boundary node (0, 1) gathers two pushes, from the centres (1, 1) and (1, 2). Each push is
+// rounded to single precision before it is scaled and added; a compiler that keeps it in
+// double gives other velocity bits (GCC 12's vectorizer did).
+TEST(Mesh, PushesAreRoundedToSinglePrecisionBeforeTheyAdd) {
+    Mesh mesh;
+    initMesh(mesh);
+    float expectedVx = 0.0f;
+    float expectedVy = 0.0f;
+    for (int centreRow : {1, 2}) {
+        const MeshNode& c = mesh.at(1, centreRow);
+        const MeshNode& n = mesh.at(0, 1);
+        const float rest = centreRow == 1 ? 16.0f : 22.627424f;
+        volatile float dx = n.x - c.x;
+        volatile float dy = n.y - c.y;
+        const float length = fastLength(static_cast<float>(double(dx) * dx + double(dy) * dy));
+        const double k = (double(rest) - length) * 0.000018;
+        volatile float pushX = static_cast<float>(dx * k);
+        volatile float pushY = static_cast<float>(dy * k);
+        expectedVx = static_cast<float>(expectedVx + pushX * 1.5);
+        expectedVy = static_cast<float>(expectedVy + pushY * 1.5);
+    }
+    updateMesh(mesh);
+    EXPECT_EQ(floatBits(mesh.at(0, 1).vx), floatBits(expectedVx));
+    EXPECT_EQ(floatBits(mesh.at(0, 1).vy), floatBits(expectedVy));
 }
 
 TEST(Mesh, GridMeshFeelsOnlyTheDiagonalsSlightLongerRest) {
