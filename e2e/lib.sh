@@ -1,0 +1,244 @@
+# The end-to-end harness: Windows programs under Wine on a private headless X server, watched
+# through screenshots. Source it from a bash test script; every wait has a deadline, and
+# everything a test starts is ended when the script exits, passes or fails.
+#
+# Set up
+#   e2e_init NAME            scratch folder $E2E_DIR, a private Wine prefix cloned from the
+#                            shared one ($WINEPREFIX), the cleanup trap, and a watchdog that
+#                            fails the test after $VARNOLT_E2E_BUDGET seconds (default 120)
+#   e2e_start_xvfb [SIZE]    a private Xvfb, WIDTHxHEIGHTxDEPTH (default 1024x768x24); sets
+#                            $DISPLAY, $E2E_WIDTH and $E2E_HEIGHT
+#   e2e_set_root_picture FILE
+#                            show FILE (exactly the screen's size) as the desktop picture and
+#                            check that a screenshot shows it
+# Programs (under scripts/wine/run, on $DISPLAY)
+#   e2e_wine PROGRAM ARGS..  run to the end; its output is ours, its exit code returned
+#   e2e_wine_start NAME PROGRAM ARGS..
+#                            start in the background; output in $E2E_DIR/NAME.out and .err
+#   e2e_wait_exit NAME SECONDS
+#                            wait for a started program; sets $E2E_STATUS to its exit code
+#   e2e_probe ARGS..         run varnolt_probe ($VARNOLT_PROBE) and print its output
+#   e2e_run_renderer NAME PATH SECONDS
+#                            start PATH with no arguments via "varnolt_probe run", as the
+#                            screen-saver host does; e2e_wait_exit then gives PATH's exit code
+#   e2e_winpath PATH         print PATH as Windows sees it (drive Z:)
+# Looking and typing
+#   e2e_wait_window CAPTION SECONDS       print the X window id of a window titled CAPTION
+#   e2e_wait_no_window CAPTION SECONDS    wait until no X window has that title
+#   e2e_key KEY              type KEY (xdotool key names: Escape, Return) into the focus
+#   e2e_screenshot FILE      save the screen (import -window root) as FILE
+#   e2e_pixel FILE X Y       print the pixel at (X, Y) of FILE as "R G B"
+#   e2e_region_mean FILE GEOMETRY
+#                            print the mean colour of a region (WxH+X+Y) as "R G B"
+# Checks and waits
+#   e2e_poll SECONDS COMMAND ARGS..       run COMMAND every 0.1 s until it succeeds
+#   e2e_expect_eq WHAT EXPECTED ACTUAL    fail unless equal
+#   e2e_fail MESSAGE         report, keep the scratch folder for inspection, and exit 1
+#   e2e_log MESSAGE          a progress line on stderr
+#
+# Environment: VARNOLT_PROBE (path of varnolt_probe.exe), VARNOLT_E2E_BUDGET (seconds),
+# VARNOLT_E2E_KEEP=1 keeps the scratch folder of a passing test too, VARNOLT_E2E_OUT (a folder
+# that receives the screenshots).
+
+E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+E2E_WINE=$E2E_ROOT/scripts/wine
+E2E_DIR=""
+E2E_NAME=""
+E2E_XVFB_PID=""
+E2E_WATCHDOG=""
+E2E_STATUS=""
+E2E_FAILED=0
+declare -A E2E_PIDS=()
+
+e2e_log() {
+    echo "[$E2E_NAME] $*" >&2
+}
+
+e2e_fail() {
+    E2E_FAILED=1
+    e2e_log "FAIL: $*"
+    exit 1
+}
+
+e2e_expect_eq() {
+    [[ $2 == "$3" ]] || e2e_fail "$1: expected '$2', got '$3'"
+}
+
+e2e_poll() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@"; do
+        ((SECONDS < deadline)) || return 1
+        sleep 0.1
+    done
+}
+
+e2e__cleanup() {
+    local status=$?
+    trap - EXIT INT TERM
+    # Cleaning up goes on past any failure.
+    set +e
+    local name pid
+    for name in "${!E2E_PIDS[@]}"; do
+        pid=${E2E_PIDS[$name]}
+        kill "$pid" 2>/dev/null && e2e_log "ended $name (process $pid): still running"
+    done
+    # wineserver -k ends every Windows process of the private prefix, the renderer included.
+    [[ -n ${WINEPREFIX:-} && -d $WINEPREFIX ]] && "$E2E_WINE/prefix" stop "$WINEPREFIX"
+    for pid in "${E2E_PIDS[@]}"; do
+        wait "$pid" 2>/dev/null
+    done
+    [[ -n $E2E_XVFB_PID ]] && "$E2E_WINE/xvfb" stop "$E2E_XVFB_PID"
+    if [[ -n $E2E_WATCHDOG ]]; then
+        kill "$E2E_WATCHDOG" 2>/dev/null
+        wait "$E2E_WATCHDOG" 2>/dev/null
+    fi
+    ((status == 0)) || E2E_FAILED=1
+    if [[ -n $E2E_DIR ]]; then
+        [[ -n ${WINEPREFIX:-} ]] && "$E2E_WINE/prefix" remove "$WINEPREFIX"
+        if ((E2E_FAILED)) || [[ ${VARNOLT_E2E_KEEP:-0} == 1 ]]; then
+            # The logs and screenshots stay for inspection; the prefix can always be made again.
+            e2e_log "kept $E2E_DIR"
+        else
+            rm -rf "$E2E_DIR"
+        fi
+    fi
+    exit "$status"
+}
+
+e2e_init() {
+    E2E_NAME=$1
+    trap e2e__cleanup EXIT
+    trap 'e2e_log "interrupted"; exit 130' INT
+    trap 'e2e_log "out of time (watchdog or ctest)"; exit 124' TERM
+    E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/varnolt-e2e-$E2E_NAME.XXXXXX")
+    WINEPREFIX=$("$E2E_WINE/prefix" clone "$E2E_DIR/prefix") || e2e_fail "no Wine prefix"
+    export WINEPREFIX
+    local budget=${VARNOLT_E2E_BUDGET:-120} parent=$$
+    # The watchdog ends a test stuck beyond all its deadlines while the trap can still run.
+    (
+        sleep "$budget" &
+        trap 'kill $! 2>/dev/null; exit 0' TERM
+        wait $!
+        kill -TERM "$parent"
+    ) </dev/null >/dev/null 2>&1 &
+    E2E_WATCHDOG=$!
+    e2e_log "scratch $E2E_DIR"
+}
+
+e2e_start_xvfb() {
+    local size=${1:-1024x768x24} started display
+    # -noreset: an X server that resets when its last client leaves forgets the root picture.
+    started=$("$E2E_WINE/xvfb" start "$size" -noreset) || e2e_fail "could not start Xvfb $size"
+    read -r display E2E_XVFB_PID <<<"$started"
+    export DISPLAY=$display
+    export VARNOLT_WINE_DISPLAY=$display
+    E2E_WIDTH=${size%%x*}
+    E2E_HEIGHT=${size#*x}
+    E2E_HEIGHT=${E2E_HEIGHT%%x*}
+    e2e_log "Xvfb $size on $DISPLAY"
+}
+
+e2e_screenshot() {
+    import -window root "$1" || e2e_fail "screenshot $1 failed"
+    if [[ -n ${VARNOLT_E2E_OUT:-} ]]; then
+        mkdir -p "$VARNOLT_E2E_OUT"
+        cp "$1" "$VARNOLT_E2E_OUT/$E2E_NAME-$(basename "$1")"
+    fi
+}
+
+e2e_pixel() {
+    convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)] %[fx:int(255*p{$2,$3}.g+0.5)] %[fx:int(255*p{$2,$3}.b+0.5)]" info:
+}
+
+e2e_region_mean() {
+    convert "$1" -crop "$2" +repage -format "%[fx:int(255*mean.r+0.5)] %[fx:int(255*mean.g+0.5)] %[fx:int(255*mean.b+0.5)]" info:
+}
+
+e2e__screen_shows() {
+    local shot="$E2E_DIR/root-check.png" difference
+    import -window root "$shot" 2>/dev/null || return 1
+    difference=$(compare -metric AE "$1" "$shot" null: 2>&1) || true
+    [[ $difference == 0 ]]
+}
+
+e2e_set_root_picture() {
+    local picture=$1 size
+    size=$(identify -format '%wx%h' "$picture") || e2e_fail "cannot read $picture"
+    [[ $size == "${E2E_WIDTH}x$E2E_HEIGHT" ]] ||
+        e2e_fail "$picture is $size; the screen is ${E2E_WIDTH}x$E2E_HEIGHT"
+    # display sets the root window's background and leaves; its exit status says nothing.
+    display -window root "$picture" </dev/null >/dev/null 2>&1 || true
+    e2e_poll 10 e2e__screen_shows "$picture" || e2e_fail "the screen does not show $picture"
+}
+
+e2e_winpath() {
+    local path
+    path=$(readlink -f "$1")
+    echo "Z:${path//\//\\}"
+}
+
+e2e_wine() {
+    "$E2E_WINE/run" "$@"
+}
+
+e2e_wine_start() {
+    local name=$1
+    shift
+    "$E2E_WINE/run" "$@" </dev/null >"$E2E_DIR/$name.out" 2>"$E2E_DIR/$name.err" &
+    E2E_PIDS[$name]=$!
+    e2e_log "started $name: $* (process $!)"
+}
+
+e2e_wait_exit() {
+    local name=$1 seconds=$2 pid=${E2E_PIDS[$1]:-}
+    [[ -n $pid ]] || e2e_fail "nothing called $name was started"
+    e2e_poll "$seconds" e2e__has_exited "$pid" || e2e_fail "$name still running after ${seconds}s"
+    E2E_STATUS=0
+    wait "$pid" || E2E_STATUS=$?
+    unset "E2E_PIDS[$name]"
+    e2e_log "$name exited with $E2E_STATUS"
+}
+
+e2e__has_exited() {
+    ! kill -0 "$1" 2>/dev/null || [[ $(ps -o stat= -p "$1" 2>/dev/null) == Z* ]]
+}
+
+e2e_probe() {
+    [[ -n ${VARNOLT_PROBE:-} ]] || e2e_fail "VARNOLT_PROBE is not set"
+    "$E2E_WINE/run" "$VARNOLT_PROBE" "$@" </dev/null | tr -d '\r'
+    return "${PIPESTATUS[0]}"
+}
+
+e2e_run_renderer() {
+    local name=$1 path=$2 seconds=$3
+    [[ -n ${VARNOLT_PROBE:-} ]] || e2e_fail "VARNOLT_PROBE is not set"
+    [[ -f $path ]] || e2e_fail "no program at $path"
+    e2e_wine_start "$name" "$VARNOLT_PROBE" run "$(e2e_winpath "$path")" $((seconds * 1000))
+}
+
+e2e__window_id() {
+    xdotool search --name "^$1\$" 2>/dev/null | head -n 1
+}
+
+e2e__window_appears() {
+    [[ -n $(e2e__window_id "$1") ]]
+}
+
+e2e_wait_window() {
+    e2e_poll "$2" e2e__window_appears "$1" || e2e_fail "no window titled '$1' within $2 s"
+    e2e__window_id "$1"
+}
+
+e2e__window_gone() {
+    ! e2e__window_appears "$1"
+}
+
+e2e_wait_no_window() {
+    e2e_poll "$2" e2e__window_gone "$1" || e2e_fail "a window titled '$1' is still there after $2 s"
+}
+
+e2e_key() {
+    xdotool key "$1" || e2e_fail "xdotool key $1 failed"
+}
