@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Cross-compiles the Windows programs and their tests for i686 and x86_64 with MinGW-w64 and
+# runs every test under Wine: the unit tests, then the end-to-end tests on private Xvfbs.
+#
+#   scripts/cross-test.sh [BUILD_ROOT]
+#
+# Build folders are BUILD_ROOT/mingw-i686 and BUILD_ROOT/mingw-x86_64 (BUILD_ROOT defaults to
+# build/ in the checkout). VARNOLT_CROSS_ARCHES picks the architectures ("i686 x86_64"),
+# VARNOLT_CROSS_JOBS the parallelism (all processors); extra ctest arguments may follow in
+# VARNOLT_CTEST_ARGS (for example "-LE e2e" to leave out the end-to-end tests).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+buildRoot=${1:-$root/build}
+arches=${VARNOLT_CROSS_ARCHES:-i686 x86_64}
+jobs=${VARNOLT_CROSS_JOBS:-$(nproc)}
+read -r -a ctestArgs <<<"${VARNOLT_CTEST_ARGS:-}"
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+
+step() { printf '\n== %s\n' "$*"; }
+elapsed() { echo "$(($(date +%s) - $1)) s"; }
+
+# Made once here, so the parallel first uses below find it ready.
+step "Wine prefix"
+started=$(date +%s)
+"$root/scripts/wine/prefix" ensure
+echo "ready after $(elapsed "$started")"
+
+for arch in $arches; do
+    build="$buildRoot/mingw-$arch"
+    step "$arch: configure and build in $build"
+    started=$(date +%s)
+    cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-$arch.cmake"
+    cmake --build "$build" -j "$jobs"
+    echo "built after $(elapsed "$started")"
+done
+
+# Both architectures test at once, each with half the processors; every end-to-end test owns
+# its X server and Wine prefix, so nothing is shared but the read-only prefix they clone.
+step "tests under Wine"
+perArch=$(((jobs + 1) / 2))
+declare -A runs=()
+trap 'for run in "${runs[@]}"; do kill "$run" 2>/dev/null || true; done' INT TERM
+for arch in $arches; do
+    build="$buildRoot/mingw-$arch"
+    ctest --test-dir "$build" --output-on-failure -j "$perArch" "${ctestArgs[@]}" \
+        >"$build/ctest.log" 2>&1 &
+    runs[$arch]=$!
+done
+
+failed=()
+for arch in $arches; do
+    status=0
+    wait "${runs[$arch]}" || status=$?
+    step "$arch: tests (log: $buildRoot/mingw-$arch/ctest.log)"
+    cat "$buildRoot/mingw-$arch/ctest.log"
+    ((status == 0)) || failed+=("$arch")
+done
+
+if ((${#failed[@]})); then
+    echo "tests under Wine failed for: ${failed[*]}" >&2
+    exit 1
+fi
