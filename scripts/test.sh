@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs what the build needs, then builds and runs every test: the native build, the same
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer with long burns of odd-sized
+# pictures, and both Windows builds with their unit and end-to-end tests under Wine.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${VARNOLT_BUILD_DIR:-$root/build}
+jobs=$(nproc)
+
+bash "$root/scripts/setup.sh"
+
+step() { printf '\n== %s\n' "$*"; }
+
+step "native build and tests"
+cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build/native" -j "$jobs"
+ctest --test-dir "$build/native" --output-on-failure -j "$jobs"
+
+step "benchmarks, one short pass each so that they keep working"
+"$build/native/renderer/effect/bench/render_frame_bench" --benchmark_repetitions=2 \
+  --benchmark_min_time=0.05
+"$build/native/renderer/display/bench/row_convert_bench" --benchmark_repetitions=2 \
+  --benchmark_min_time=0.05
+
+step "sanitizer build and tests, with 5000-frame burns"
+cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVARNOLT_SANITIZE=ON -DVARNOLT_BENCHMARKS=OFF
+cmake --build "$build/sanitize" -j "$jobs"
+VARNOLT_BURN_FRAMES=5000 ctest --test-dir "$build/sanitize" --output-on-failure -j "$jobs"
+
+step "Windows builds, tests under Wine"
+bash "$root/scripts/cross-test.sh" "$build"
