@@ -37,13 +37,15 @@ void storeBytes(uint8_t* destination, __m128i bytes)
 }
 
 // Runs Block over every whole block of the row and the scalar twin over the rest, so that a
-// row of any length gets exactly count pixels written.
+// row of any length gets exactly count pixels written. A block that spills writes a few bytes
+// past its end, so it runs only where another pixel follows to overwrite them.
 template <typename Block>
 void convertBlocks(const uint32_t* source, uint8_t* destination, int32_t count,
                    RowConverter scalarTwin)
 {
+    const int32_t reach = Block::pixels + (Block::spills ? 1 : 0);
     int32_t done = 0;
-    for (; done + Block::pixels <= count; done += Block::pixels) {
+    for (; count - done >= reach; done += Block::pixels) {
         Block::convert(source + done, destination + done * Block::bytesPerPixel);
     }
     scalarTwin(source + done, destination + done * Block::bytesPerPixel, count - done);
@@ -57,32 +59,24 @@ __m128i swapRedBlue(__m128i pixels)
                         _mm_and_si128(pixels, _mm_set1_epi32(0x0000FF00)));
 }
 
-// Four pixels -> the low three bytes of each, in order, in the low 12 bytes (the top 4 are 0).
-__m128i packTriples(__m128i pixels)
+// Four pixels -> 12 bytes, the low three bytes of each pixel in order. Each 64-bit lane packs
+// its two pixels into its low six bytes and goes out in one 8-byte store; the two zero bytes
+// after each lane are overwritten by the next lane, or by the pixel after the block.
+void storeTriples(uint8_t* destination, __m128i pixels)
 {
     const __m128i lowPixel = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
     const __m128i highPixel = _mm_set_epi32(0x0000FFFF, static_cast<int>(0xFF000000), 0x0000FFFF,
                                             static_cast<int>(0xFF000000));
-    const __m128i lowHalf = _mm_set_epi32(0, 0, -1, -1);
-    // Each 64-bit lane: its two pixels as six bytes at the bottom of the lane.
     const __m128i pairs = _mm_or_si128(_mm_and_si128(pixels, lowPixel),
                                        _mm_and_si128(_mm_srli_epi64(pixels, 8), highPixel));
-    // The upper lane's six bytes slide down to follow the lower lane's.
-    return _mm_or_si128(_mm_and_si128(pairs, lowHalf),
-                        _mm_srli_si128(_mm_andnot_si128(lowHalf, pairs), 2));
-}
-
-// Sixteen pixels as four groups of 12 bytes -> 48 bytes in three stores.
-void storeTriples(uint8_t* destination, __m128i a, __m128i b, __m128i c, __m128i d)
-{
-    storeBytes(destination, _mm_or_si128(a, _mm_slli_si128(b, 12)));
-    storeBytes(destination + 16, _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
-    storeBytes(destination + 32, _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(destination), pairs);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + 6), _mm_unpackhi_epi64(pairs, pairs));
 }
 
 struct Block32Bgr {
     static constexpr int pixels = 8;
     static constexpr int bytesPerPixel = 4;
+    static constexpr bool spills = false;
     static void convert(const uint32_t* source, uint8_t* destination)
     {
         storeBytes(destination, swapRedBlue(loadPixels(source)));
@@ -91,71 +85,73 @@ struct Block32Bgr {
 };
 
 struct Block24Rgb {
-    static constexpr int pixels = 16;
+    static constexpr int pixels = 8;
     static constexpr int bytesPerPixel = 3;
+    static constexpr bool spills = true;
     static void convert(const uint32_t* source, uint8_t* destination)
     {
-        storeTriples(destination, packTriples(loadPixels(source)),
-                     packTriples(loadPixels(source + 4)), packTriples(loadPixels(source + 8)),
-                     packTriples(loadPixels(source + 12)));
+        storeTriples(destination, loadPixels(source));
+        storeTriples(destination + 12, loadPixels(source + 4));
     }
 };
 
 struct Block24Bgr {
-    static constexpr int pixels = 16;
+    static constexpr int pixels = 8;
     static constexpr int bytesPerPixel = 3;
+    static constexpr bool spills = true;
     static void convert(const uint32_t* source, uint8_t* destination)
     {
-        storeTriples(destination, packTriples(swapRedBlue(loadPixels(source))),
-                     packTriples(swapRedBlue(loadPixels(source + 4))),
-                     packTriples(swapRedBlue(loadPixels(source + 8))),
-                     packTriples(swapRedBlue(loadPixels(source + 12))));
+        storeTriples(destination, swapRedBlue(loadPixels(source)));
+        storeTriples(destination + 12, swapRedBlue(loadPixels(source + 4)));
     }
 };
 
 // The 16-bit layouts. Each 16-bit word of a pixel masked with 0x00F8 holds the top five bits
-// of blue (low word) or red (high word); one multiply-and-add of words moves both into place,
-// green is masked into place directly, and one shift right brings the pixel down to 16 bits.
-template <int16_t blueFactor, int16_t redFactor, int32_t greenMask, int shift>
-__m128i packWords(__m128i pixels)
+// of blue (low word) or red (high word); one multiply-and-add of words moves both into place
+// and green is masked into place directly, leaving the pixel's 16 bits at bit 5 or 6.
+template <int16_t blueFactor, int16_t redFactor, int32_t greenMask>
+__m128i gatherFields(__m128i pixels)
 {
     const __m128i redAndBlue = _mm_and_si128(pixels, _mm_set1_epi16(0x00F8));
     const __m128i moved = _mm_madd_epi16(redAndBlue, _mm_set_epi16(redFactor, blueFactor,
                                                                    redFactor, blueFactor,
                                                                    redFactor, blueFactor,
                                                                    redFactor, blueFactor));
-    const __m128i green = _mm_and_si128(pixels, _mm_set1_epi32(greenMask));
-    return _mm_srli_epi32(_mm_or_si128(moved, green), shift);
+    return _mm_or_si128(moved, _mm_and_si128(pixels, _mm_set1_epi32(greenMask)));
 }
 
-// Eight pixels of 5-5-5: every value is below 0x8000, so the signed pack keeps it exactly.
+// Eight pixels of 5-5-5, built at bit 6: every value is below 0x8000, so the signed pack keeps
+// it exactly once shifted down.
 template <int16_t blueFactor, int16_t redFactor>
 struct Block555 {
     static constexpr int pixels = 8;
     static constexpr int bytesPerPixel = 2;
+    static constexpr bool spills = false;
+    static __m128i convertFour(const uint32_t* source)
+    {
+        return _mm_srli_epi32(gatherFields<blueFactor, redFactor, 0xF800>(loadPixels(source)), 6);
+    }
     static void convert(const uint32_t* source, uint8_t* destination)
     {
-        const __m128i low = packWords<blueFactor, redFactor, 0xF800, 6>(loadPixels(source));
-        const __m128i high = packWords<blueFactor, redFactor, 0xF800, 6>(loadPixels(source + 4));
-        storeBytes(destination, _mm_packs_epi32(low, high));
+        storeBytes(destination, _mm_packs_epi32(convertFour(source), convertFour(source + 4)));
     }
 };
 
-// Eight pixels of 5-6-5: values reach 0xFFFF, so they are offset by 0x8000 into the signed
-// pack's range and the offset is flipped back out of the packed words.
+// Eight pixels of 5-6-5, built at bit 5: values reach 0xFFFF, so each is moved to the top half
+// and shifted down with its sign, which the signed pack then keeps bit for bit.
 template <int16_t blueFactor, int16_t redFactor>
 struct Block565 {
     static constexpr int pixels = 8;
     static constexpr int bytesPerPixel = 2;
+    static constexpr bool spills = false;
+    static __m128i convertFour(const uint32_t* source)
+    {
+        const __m128i fields = gatherFields<blueFactor, redFactor, 0xFC00>(loadPixels(source));
+        return _mm_srai_epi32(_mm_slli_epi32(fields, 11), 16);
+    }
     static void convert(const uint32_t* source, uint8_t* destination)
     {
-        const __m128i offset = _mm_set1_epi32(0x8000);
-        const __m128i low = _mm_sub_epi32(
-            packWords<blueFactor, redFactor, 0xFC00, 5>(loadPixels(source)), offset);
-        const __m128i high = _mm_sub_epi32(
-            packWords<blueFactor, redFactor, 0xFC00, 5>(loadPixels(source + 4)), offset);
-        const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000));
-        storeBytes(destination, _mm_xor_si128(_mm_packs_epi32(low, high), flip));
+        storeBytes(destination, _mm_packs_epi32(convertFour(source), convertFour(source + 4)));
     }
 };
 
