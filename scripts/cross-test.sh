@@ -22,11 +22,20 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 step() { printf '\n== %s\n' "$*"; }
 elapsed() { echo "$(($(date +%s) - $1)) s"; }
 
-# Made once here, so the parallel first uses below find it ready.
+# The shared prefix is made once; this run works in a private copy of it, so that nobody
+# else's Wine session can disturb it and ending it at the end ends every process it started.
 step "Wine prefix"
 started=$(date +%s)
 "$root/scripts/wine/prefix" ensure
-echo "ready after $(elapsed "$started")"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/varnolt-cross-test.XXXXXX")
+WINEPREFIX=$("$root/scripts/wine/prefix" clone "$scratch/prefix")
+export WINEPREFIX
+endPrefix() {
+    "$root/scripts/wine/prefix" remove "$WINEPREFIX" || true
+    rm -rf "$scratch"
+}
+trap endPrefix EXIT
+echo "$WINEPREFIX ready after $(elapsed "$started")"
 
 for arch in $arches; do
     build="$buildRoot/mingw-$arch"
@@ -43,7 +52,7 @@ done
 step "tests under Wine"
 perArch=$(((jobs + 1) / 2))
 declare -A runs=()
-trap 'for run in "${runs[@]}"; do kill "$run" 2>/dev/null || true; done' INT TERM
+trap 'for run in "${runs[@]}"; do kill "$run" 2>/dev/null || true; done; exit 130' INT TERM
 for arch in $arches; do
     build="$buildRoot/mingw-$arch"
     ctest --test-dir "$build" --output-on-failure -j "$perArch" "${ctestArgs[@]}" \
