@@ -98,6 +98,9 @@ void convertFrame(benchmark::State& state, RowConverter converter, int bytesPerP
 // The console report as usual, then each converter's median against the memcpy median.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Without colour: the report mostly ends up in CI logs.
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
