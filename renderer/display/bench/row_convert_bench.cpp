@@ -3,12 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
+#include "ratio_reporter.h"
 
 #include "row_convert.h"
 
@@ -95,85 +94,28 @@ void convertFrame(benchmark::State& state, RowConverter converter, int bytesPerP
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(framePixels * 4));
 }
 
-// The console report as usual, then each converter's median against the memcpy median.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    // Without colour: the report mostly ends up in CI logs.
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                mediansUs[run.run_name.function_name] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-
-    void Finalize() override
-    {
-        ConsoleReporter::Finalize();
-        const auto baseline = mediansUs.find(baselineName);
-        if (baseline == mediansUs.end() || baseline->second <= 0) {
-            std::printf("\nNo median for %s: run with --benchmark_repetitions of 2 or more.\n",
-                        baselineName);
-            return;
-        }
-        std::printf("\nMedians against %s (%.1f us):\n", baselineName, baseline->second);
-        for (const ConverterEntry& entry : converterEntries) {
-            const auto found = mediansUs.find(entry.name);
-            if (found == mediansUs.end()) {
-                continue;
-            }
-            const double ratio = found->second / baseline->second;
-            std::printf("  %-24s %9.1f us  %5.2f x", entry.name, found->second, ratio);
-            if (entry.targetRatio > 0) {
-                std::printf("  (target %.1f x: %s)", entry.targetRatio,
-                            ratio <= entry.targetRatio ? "met" : "MISSED");
-            }
-            std::printf("\n");
-        }
-    }
-
-private:
-    std::map<std::string, double> mediansUs;
-};
-
 }  // namespace
 }  // namespace varnolt
 
 int main(int argc, char** argv)
 {
     using namespace varnolt;
-    // Defaults that give medians and spread drift over all benchmarks alike; flags given on the
-    // command line come later and win.
-    std::vector<char*> args = {argv[0]};
-    std::string repetitions = "--benchmark_repetitions=10";
-    std::string interleaving = "--benchmark_enable_random_interleaving=true";
-    std::string aggregatesOnly = "--benchmark_display_aggregates_only=true";
-    args.push_back(repetitions.data());
-    args.push_back(interleaving.data());
-    args.push_back(aggregatesOnly.data());
-    for (int i = 1; i < argc; ++i) {
-        args.push_back(argv[i]);
-    }
-    int argumentCount = static_cast<int>(args.size());
-    benchmark::Initialize(&argumentCount, args.data());
-    if (benchmark::ReportUnrecognizedArguments(argumentCount, args.data())) {
+    if (!bench::initializeWithRatioDefaults(argc, argv)) {
         return 1;
     }
 
     buffers();
     benchmark::RegisterBenchmark(baselineName, copyFrame)->Unit(benchmark::kMicrosecond)
         ->UseRealTime();
+    std::vector<bench::RatioTarget> targets;
     for (const ConverterEntry& entry : converterEntries) {
         benchmark::RegisterBenchmark(entry.name, convertFrame, entry.converter,
                                      entry.bytesPerPixel)
             ->Unit(benchmark::kMicrosecond)
             ->UseRealTime();
+        targets.push_back({entry.name, entry.targetRatio});
     }
-    RatioReporter reporter;
+    bench::RatioReporter reporter(baselineName, targets);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
