@@ -30,6 +30,8 @@ std::size_t packedSize(int w, int h) {
 
 BurnEffect::BurnEffect(const PerformanceCounter& counter) : timer(counter) {}
 
+// The planes and tables are allocated by their containers; should memory run out, the
+// std::bad_alloc ends the renderer, which cannot burn without them.
 int BurnEffect::init(uint32_t* frame, const DesktopPicture& desktop, CoolingMap coolingMap) {
     timer.reset();
     rowOffset1024.resize(kPlaneHeight);

@@ -74,6 +74,7 @@ struct Spark {
 };
 
 struct SparkPool {
+    // Cleared when the effect is built, so that a slot no spark has used yet reads as (0, 0).
     std::array<Spark, kMaxSparks> slots{};
     int count = 0;
 };

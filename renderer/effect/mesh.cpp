@@ -59,6 +59,7 @@ void initMesh(Mesh& mesh) {
 
 void updateMesh(Mesh& mesh) {
     ExtendedPrecision extended;
+    // Boundary neighbours receive their pushes like any other; the integration never moves them.
     for (int i = 1; i < kMeshRows - 1; ++i) {
         for (int j = 1; j < kMeshColumns - 1; ++j) {
             const MeshNode& centre = mesh.at(j, i);
