@@ -7,10 +7,12 @@
 #                            shared one ($WINEPREFIX), the cleanup trap, and a watchdog that
 #                            fails the test after $VARNOLT_E2E_BUDGET seconds (default 120)
 #   e2e_start_xvfb [SIZE]    a private Xvfb, WIDTHxHEIGHTxDEPTH (default 1024x768x24); sets
-#                            $DISPLAY, $E2E_WIDTH and $E2E_HEIGHT
+#                            $DISPLAY, $E2E_WIDTH, $E2E_HEIGHT and $E2E_DEPTH
 #   e2e_set_root_picture FILE
 #                            show FILE (exactly the screen's size) as the desktop picture and
-#                            check that a screenshot shows it
+#                            check that a screenshot shows it; Wine's screen capture then sees
+#                            it too. FILE may have more bits a channel or transparency (over
+#                            black); the screen shows 8 bits a channel
 # Programs (under scripts/wine/run, on $DISPLAY)
 #   e2e_wine PROGRAM ARGS..  run to the end; its output is ours, its exit code returned
 #   e2e_wine_start NAME PROGRAM ARGS..
@@ -45,6 +47,9 @@ E2E_WINE=$E2E_ROOT/scripts/wine
 E2E_DIR=""
 E2E_NAME=""
 E2E_XVFB_PID=""
+E2E_WIDTH=""
+E2E_HEIGHT=""
+E2E_DEPTH=24
 E2E_WATCHDOG=""
 E2E_STATUS=""
 E2E_FAILED=0
@@ -137,6 +142,7 @@ e2e_start_xvfb() {
     E2E_WIDTH=${size%%x*}
     E2E_HEIGHT=${size#*x}
     E2E_HEIGHT=${E2E_HEIGHT%%x*}
+    E2E_DEPTH=${size##*x}
     e2e_log "Xvfb $size on $DISPLAY"
 }
 
@@ -159,18 +165,22 @@ e2e_region_mean() {
 e2e__screen_shows() {
     local shot="$E2E_DIR/root-check.png" difference
     import -window root "$shot" 2>/dev/null || return 1
-    difference=$(compare -metric AE "$1" "$shot" null: 2>&1) || true
+    difference=$(compare -metric AE -fuzz "$2" "$1" "$shot" null: 2>&1) || true
     [[ $difference == 0 ]]
 }
 
 e2e_set_root_picture() {
-    local picture=$1 size
+    local picture=$1 size shown="$E2E_DIR/root-picture.png" fuzz=0
     size=$(identify -format '%wx%h' "$picture") || e2e_fail "cannot read $picture"
     [[ $size == "${E2E_WIDTH}x$E2E_HEIGHT" ]] ||
         e2e_fail "$picture is $size; the screen is ${E2E_WIDTH}x$E2E_HEIGHT"
+    # The screen holds 8 bits a channel at most: compare against what it can show.
+    convert "$picture" -background black -alpha remove -alpha off -depth 8 "PNG24:$shown" ||
+        e2e_fail "cannot convert $picture"
+    ((E2E_DEPTH >= 24)) || fuzz=4%
     # display sets the root window's background and leaves; its exit status says nothing.
-    display -window root "$picture" </dev/null >/dev/null 2>&1 || true
-    e2e_poll 10 e2e__screen_shows "$picture" || e2e_fail "the screen does not show $picture"
+    display -window root "$shown" </dev/null >/dev/null 2>&1 || true
+    e2e_poll 10 e2e__screen_shows "$shown" "$fuzz" || e2e_fail "the screen does not show $picture"
 }
 
 e2e_winpath() {
