@@ -5,12 +5,17 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-# The body, run as a test of its own; with E2E_FAIL_AT_END=1 it fails once everything runs.
+# The body, run as a test of its own; with E2E_FAIL_AT_END=1 it only opens a window and fails.
 body() {
     e2e_init harness
     echo "$WINEPREFIX $E2E_DIR" >"$E2E_REPORT"
     e2e_start_xvfb 1024x768x24
     echo "$E2E_XVFB_PID" >>"$E2E_REPORT"
+    if [[ ${E2E_FAIL_AT_END:-0} == 1 ]]; then
+        e2e_wine_start notepad "$VARNOLT_PROBE" run 'C:\windows\notepad.exe' 60000
+        e2e_wait_window 'Untitled - Notepad' 20 >/dev/null
+        e2e_fail "failing on purpose with notepad still running"
+    fi
 
     local desktop="$E2E_DIR/desktop.png"
     convert -size 1024x768 xc:'rgb(32,64,128)' \
@@ -67,11 +72,6 @@ body() {
     e2e_expect_eq "screenshot region" "255 0 0" \
         "$(e2e_region_mean "$E2E_DIR/last.png" 100x100+200+200)"
 
-    if [[ ${E2E_FAIL_AT_END:-0} == 1 ]]; then
-        e2e_wine_start left-running "$VARNOLT_PROBE" run 'C:\windows\notepad.exe' 60000
-        e2e_wait_window 'Untitled - Notepad' 20 >/dev/null
-        e2e_fail "failing on purpose with notepad still running"
-    fi
 }
 
 # True while any process still has a file of prefix $1 open, as every Wine process does.
