@@ -112,6 +112,7 @@ int setUpDirectDraw(const char* title) {
         return 0;
     }
     registerWindowClass(display, title);
+    // Not tested here: without a window the cooperative level below fails.
     display.window = CreateWindowExA(0, title, title, WS_POPUP | WS_SYSMENU, 0, 0, 0, 0,
                                      nullptr, nullptr, nullptr, nullptr);
     if (FAILED(display.directDraw->SetCooperativeLevel(display.window, kExclusiveFullScreen))) {
@@ -173,6 +174,7 @@ void shutdownDisplay() {
         display.directDraw->Release();
         display.directDraw = nullptr;
     }
+    // Under Wine without a window manager this waits about 2 s for X to withdraw the window.
     DestroyWindow(display.window);
     if (display.ddrawModule) {
         FreeLibrary(display.ddrawModule);
