@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -66,6 +67,43 @@ inline void blendBlock(const CompositeSources& sources, int h, int out0, uint32_
     }
 }
 
+#if defined(__SSE2__)
+// Two blocks at once, one in each double lane: the same products, sums and roundings as
+// blendBlock, with two blends' dependency chains in flight instead of one.
+inline void blendBlockPair(const CompositeSources& sources, int h0, int out0, int h1, int out1,
+                           uint32_t* frame) {
+    const Rgb flame0 = sources.palette[h0];
+    const Rgb flame1 = sources.palette[h1];
+    __m128d r = _mm_set_pd(flame1.r, flame0.r);
+    __m128d g = _mm_set_pd(flame1.g, flame0.g);
+    __m128d b = _mm_set_pd(flame1.b, flame0.b);
+    const __m128d a = _mm_set_pd(kWeights.alpha[h1], kWeights.alpha[h0]);
+    const __m128d inv = _mm_set_pd(kWeights.inv[h1], kWeights.inv[h0]);
+    const __m128i byteMask = _mm_set1_epi32(0xFF);
+    const auto channel = [&](__m128d flame, __m128i desktop, int shift) {
+        const __m128d d = _mm_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(desktop, shift), byteMask));
+        // Rounded to float, then truncated: the floor of a non-negative blend.
+        return _mm_cvttps_epi32(
+            _mm_cvtpd_ps(_mm_add_pd(_mm_mul_pd(flame, a), _mm_mul_pd(d, inv))));
+    };
+    for (int step : {0, kFrameWidth, 1, kFrameWidth + 1}) {
+        const __m128i desktop =
+            _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(sources.desktop[out0 + step])),
+                               _mm_cvtsi32_si128(static_cast<int>(sources.desktop[out1 + step])));
+        const __m128i ri = channel(r, desktop, 16);
+        const __m128i gi = channel(g, desktop, 8);
+        const __m128i bi = channel(b, desktop, 0);
+        r = _mm_cvtepi32_pd(ri);
+        g = _mm_cvtepi32_pd(gi);
+        b = _mm_cvtepi32_pd(bi);
+        const __m128i colour =
+            _mm_or_si128(_mm_or_si128(_mm_slli_epi32(ri, 16), _mm_slli_epi32(gi, 8)), bi);
+        frame[out0 + step] = static_cast<uint32_t>(_mm_cvtsi128_si32(colour));
+        frame[out1 + step] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(colour, 1)));
+    }
+}
+#endif
+
 }  // namespace
 
 void copyDesktopToFrame(const uint32_t* desktop, uint32_t* frame) {
@@ -98,7 +136,7 @@ void compositeCell(CompositeSources sources, int cx, int cy, uint32_t* frame) {
 // into flame and blend lists, which keeps the drawing loops free of unpredictable tests and
 // lets independent blends overlap.
 void compositeFrame(CompositeSources sources, uint32_t* frame) {
-    std::array<uint32_t, 256> flameColour;
+    std::array<uint64_t, 256> flameColour;
     for (int h = 0; h < 256; ++h) {
         flameColour[h] = packRgb(sources.palette[h].r, sources.palette[h].g, sources.palette[h].b);
     }
@@ -124,11 +162,20 @@ void compositeFrame(CompositeSources sources, uint32_t* frame) {
         uint32_t* row = frame + 2 * y * kFrameWidth;
         for (int k = 0; k < flameCount; ++k) {
             const int x = flames[k];
-            const uint32_t colour = flameColour[heat[x]];
-            row[2 * x] = row[2 * x + 1] = colour;
-            row[kFrameWidth + 2 * x] = row[kFrameWidth + 2 * x + 1] = colour;
+            const uint64_t pair = flameColour[heat[x]] * 0x100000001ull;
+            std::memcpy(row + 2 * x, &pair, sizeof pair);
+            std::memcpy(row + kFrameWidth + 2 * x, &pair, sizeof pair);
         }
-        for (int k = 0; k < blendCount; ++k) {
+        int k = 0;
+#if defined(__SSE2__)
+        for (; k + 1 < blendCount; k += 2) {
+            const int x0 = blends[k];
+            const int x1 = blends[k + 1];
+            blendBlockPair(sources, heat[x0], 2 * y * kFrameWidth + 2 * x0, heat[x1],
+                           2 * y * kFrameWidth + 2 * x1, frame);
+        }
+#endif
+        for (; k < blendCount; ++k) {
             const int x = blends[k];
             blendBlock(sources, heat[x], 2 * y * kFrameWidth + 2 * x, frame);
         }
