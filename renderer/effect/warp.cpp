@@ -1,6 +1,8 @@
 // The mesh warp: each 16 x 16 cell walks its quadrilateral of mesh nodes in single precision.
 #include "warp.h"
 
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -91,26 +93,110 @@ void sampleOffsets(const CellRows& rows, int32_t (&sources)[kCellSize][kCellSize
 #endif
 }
 
+// The source pixels a cell can sample: the bounding box of its corner nodes, widened by one
+// pixel on each side for the rounding of the walk, inside the plane.
+struct SourceBox {
+    int x0, y0, x1, y1;
+};
+
+bool sourceBox(const Mesh& mesh, int cx, int cy, SourceBox& box) {
+    const MeshNode* corners[4] = {&mesh.at(cx, cy), &mesh.at(cx + 1, cy), &mesh.at(cx, cy + 1),
+                                  &mesh.at(cx + 1, cy + 1)};
+    float minX = corners[0]->x, maxX = minX, minY = corners[0]->y, maxY = minY;
+    for (const MeshNode* node : corners) {
+        minX = node->x < minX ? node->x : minX;
+        maxX = node->x > maxX ? node->x : maxX;
+        minY = node->y < minY ? node->y : minY;
+        maxY = node->y > maxY ? node->y : maxY;
+    }
+    // A mesh gone wild (or not a number) takes the sample-by-sample path.
+    const float far = 1e6f;
+    if (!(minX > -far && maxX < far && minY > -far && maxY < far)) {
+        return false;
+    }
+    box.x0 = samplePosition(minX, kPlaneWidth) > 0 ? samplePosition(minX, kPlaneWidth) - 1 : 0;
+    box.y0 = samplePosition(minY, kPlaneHeight) > 0 ? samplePosition(minY, kPlaneHeight) - 1 : 0;
+    box.x1 = samplePosition(maxX, kPlaneWidth) < kPlaneWidth - 1 ? samplePosition(maxX, kPlaneWidth) + 1
+                                                                  : kPlaneWidth - 1;
+    box.y1 = samplePosition(maxY, kPlaneHeight) < kPlaneHeight - 1
+                 ? samplePosition(maxY, kPlaneHeight) + 1
+                 : kPlaneHeight - 1;
+    return true;
+}
+
+// Whether every byte of the box holds the same value, and which.
+bool uniformIn(const uint8_t* plane, const SourceBox& box, uint8_t& value) {
+    const uint8_t v = plane[box.y0 * kPlaneWidth + box.x0];
+    for (int y = box.y0; y <= box.y1; ++y) {
+        const uint8_t* row = plane + y * kPlaneWidth;
+        int x = box.x0;
+#if defined(__SSE2__)
+        const __m128i expected = _mm_set1_epi8(static_cast<char>(v));
+        for (; x + 16 <= box.x1 + 1; x += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, expected)) != 0xFFFF) {
+                return false;
+            }
+        }
+#endif
+        for (; x <= box.x1; ++x) {
+            if (row[x] != v) {
+                return false;
+            }
+        }
+    }
+    value = v;
+    return true;
+}
+
+void fillCell(uint8_t* out, uint8_t value) {
+    for (int r = 0; r < kCellSize; ++r, out += kPlaneWidth) {
+        std::memset(out, value, kCellSize);
+    }
+}
+
+void gatherCell(const uint8_t* plane, const int32_t (&sources)[kCellSize][kCellSize], uint8_t* out) {
+    for (int r = 0; r < kCellSize; ++r, out += kPlaneWidth) {
+        for (int c = 0; c < kCellSize; ++c) {
+            out[c] = plane[sources[r][c]];
+        }
+    }
+}
+
 }  // namespace
 
+// A cell whose possible sources all hold one value copies that value without walking: cold
+// regions of the heat plane and whole burnt or unburnt regions of the map, which are most of
+// both. The result is the same as sampling.
 void warpCell(const Mesh& mesh, WarpPlanes planes, int cx, int cy) {
+    const int corner = (kCellSize * cy) * kPlaneWidth + kCellSize * cx;
+    uint8_t* heatOut = planes.heatOut.data() + corner;
+    uint8_t* burntOut = planes.burntOut.data() + corner;
+
+    SourceBox box;
+    uint8_t heatValue = 0, burntValue = 0;
+    const bool bounded = sourceBox(mesh, cx, cy, box);
+    const bool heatUniform = bounded && uniformIn(planes.heat.data(), box, heatValue);
+    const bool burntUniform = bounded && uniformIn(planes.burntMap.data(), box, burntValue);
+    if (heatUniform) {
+        fillCell(heatOut, heatValue);
+    }
+    if (burntUniform) {
+        fillCell(burntOut, burntValue);
+    }
+    if (heatUniform && burntUniform) {
+        return;
+    }
+
     CellRows rows;
     walkEdges(mesh, cx, cy, rows);
     int32_t sources[kCellSize][kCellSize];
     sampleOffsets(rows, sources);
-
-    const uint8_t* heat = planes.heat.data();
-    const uint8_t* burnt = planes.burntMap.data();
-    const int corner = (kCellSize * cy) * kPlaneWidth + kCellSize * cx;
-    uint8_t* heatOut = planes.heatOut.data() + corner;
-    uint8_t* burntOut = planes.burntOut.data() + corner;
-    for (int r = 0; r < kCellSize; ++r) {
-        for (int c = 0; c < kCellSize; ++c) {
-            heatOut[c] = heat[sources[r][c]];
-            burntOut[c] = burnt[sources[r][c]];
-        }
-        heatOut += kPlaneWidth;
-        burntOut += kPlaneWidth;
+    if (!heatUniform) {
+        gatherCell(planes.heat.data(), sources, heatOut);
+    }
+    if (!burntUniform) {
+        gatherCell(planes.burntMap.data(), sources, burntOut);
     }
 }
 

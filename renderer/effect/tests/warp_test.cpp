@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "mesh.h"
+#include "numeric.h"
 
 namespace varnolt {
 namespace {
@@ -72,6 +73,60 @@ TEST_F(WarpFixture, TruncatesHeatAndFloorsTheBurntMapAndStaysInsideThePlane) {
     EXPECT_EQ(burntOut[16 * 512 + 16], 0);
     EXPECT_EQ(heat.bytes, heatBefore.bytes);
     EXPECT_EQ(burnt.bytes, burntBefore.bytes);
+}
+
+// The walk as written, one sample at a time, for comparison with the warp's shortcuts.
+void referenceWarp(const Mesh& mesh, const Plane& heat, const Plane& burnt, Plane& heatOut,
+                   Plane& burntOut) {
+    const auto clampTo = [](int v, int size) { return v < 0 ? 0 : v >= size ? size - 1 : v; };
+    for (int cy = 0; cy < 24; ++cy) {
+        for (int cx = 0; cx < 32; ++cx) {
+            const MeshNode &tl = mesh.at(cx, cy), &tr = mesh.at(cx + 1, cy);
+            const MeshNode &bl = mesh.at(cx, cy + 1), &br = mesh.at(cx + 1, cy + 1);
+            const float leftStepX = (bl.x - tl.x) / 16, leftStepY = (bl.y - tl.y) / 16;
+            const float rightStepX = (br.x - tr.x) / 16, rightStepY = (br.y - tr.y) / 16;
+            float lx = tl.x, ly = tl.y, rx = tr.x, ry = tr.y;
+            for (int r = 0; r < 16; ++r) {
+                const float stepX = (rx - lx) / 16, stepY = (ry - ly) / 16;
+                float sx = lx, sy = ly;
+                for (int c = 0; c < 16; ++c) {
+                    const int out = (16 * cy + r) * 512 + 16 * cx + c;
+                    const int xt = clampTo(static_cast<int>(sx), 512), yt = clampTo(static_cast<int>(sy), 384);
+                    const int xf = clampTo(floorToInt(sx), 512), yf = clampTo(floorToInt(sy), 384);
+                    heatOut[out] = heat[xt + yt * 512];
+                    burntOut[out] = burnt[xf + yf * 512];
+                    sx += stepX;
+                    sy += stepY;
+                }
+                lx += leftStepX;
+                ly += leftStepY;
+                rx += rightStepX;
+                ry += rightStepY;
+            }
+        }
+    }
+}
+
+TEST_F(WarpFixture, ShortcutsSampleExactlyLikeTheWalk) {
+    // A rippled mesh over planes with large uniform regions, hot spots and a ragged burn edge.
+    initMesh(mesh);
+    for (int step = 0; step < 500; ++step) {
+        updateMesh(mesh);
+    }
+    uint32_t noise = 12345;
+    for (int y = 0; y < 384; ++y) {
+        for (int x = 0; x < 512; ++x) {
+            noise = noise * 1103515245u + 12345u;
+            const bool hotSpot = ((x / 40 + y / 30) % 3 == 0) && (noise >> 28) < 3;
+            heat[y * 512 + x] = hotSpot ? static_cast<uint8_t>(noise >> 20) : 0;
+            burnt[y * 512 + x] = x + static_cast<int>((noise >> 26) & 3) < 200 + y / 2 ? 1 : 0;
+        }
+    }
+    Plane expectedHeat, expectedBurnt;
+    referenceWarp(mesh, heat, burnt, expectedHeat, expectedBurnt);
+    warp();
+    EXPECT_EQ(heatOut.bytes, expectedHeat.bytes);
+    EXPECT_EQ(burntOut.bytes, expectedBurnt.bytes);
 }
 
 }  // namespace
