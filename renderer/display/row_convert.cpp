@@ -30,15 +30,13 @@ constexpr PixelLayout pixelLayouts[] = {
 };
 
 // Any value but empty or "0" forces the twins, so VARNOLT_SCALAR_CONVERTERS=0 reads as off.
-bool scalarForcedByEnvironment()
-{
+bool scalarForcedByEnvironment() {
     const char* value = std::getenv("VARNOLT_SCALAR_CONVERTERS");
     return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
 }
 
 // Read from the environment once, at the first use of the switch or of the choice.
-bool& scalarForced()
-{
+bool& scalarForced() {
     static bool forced = scalarForcedByEnvironment();
     return forced;
 }
@@ -46,8 +44,7 @@ bool& scalarForced()
 }  // namespace
 
 RowConverter chooseRowConverter(uint32_t bitCount, uint32_t redMask, uint32_t greenMask,
-                                uint32_t blueMask)
-{
+                                uint32_t blueMask) {
     for (const PixelLayout& layout : pixelLayouts) {
         if (layout.bitCount == bitCount && layout.redMask == redMask &&
             layout.greenMask == greenMask && layout.blueMask == blueMask) {

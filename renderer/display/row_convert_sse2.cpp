@@ -14,8 +14,7 @@ namespace varnolt {
 
 // A plain copy: the C library's memcpy measured faster than SSE2 stores (fast string moves
 // skip reading the destination lines first), and it is already vectorised wherever it runs.
-void convertRow32Rgb(const uint32_t* source, uint8_t* destination, int32_t count)
-{
+void convertRow32Rgb(const uint32_t* source, uint8_t* destination, int32_t count) {
     if (count > 0) {
         std::memcpy(destination, source, static_cast<size_t>(count) * 4);
     }
@@ -26,13 +25,11 @@ namespace {
 
 // Unaligned loads and stores throughout: neither the frame row nor the surface row is
 // guaranteed to sit on a 16-byte boundary.
-__m128i loadPixels(const uint32_t* source)
-{
+__m128i loadPixels(const uint32_t* source) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
 }
 
-void storeBytes(uint8_t* destination, __m128i bytes)
-{
+void storeBytes(uint8_t* destination, __m128i bytes) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), bytes);
 }
 
@@ -41,8 +38,7 @@ void storeBytes(uint8_t* destination, __m128i bytes)
 // past its end, so it runs only where another pixel follows to overwrite them.
 template <typename Block>
 void convertBlocks(const uint32_t* source, uint8_t* destination, int32_t count,
-                   RowConverter scalarTwin)
-{
+                   RowConverter scalarTwin) {
     const int32_t reach = Block::pixels + (Block::spills ? 1 : 0);
     int32_t done = 0;
     for (; count - done >= reach; done += Block::pixels) {
@@ -52,8 +48,7 @@ void convertBlocks(const uint32_t* source, uint8_t* destination, int32_t count,
 }
 
 // Four pixels 0x??RRGGBB -> 0x00BBGGRR: the words of each pixel swapped, then green put back.
-__m128i swapRedBlue(__m128i pixels)
-{
+__m128i swapRedBlue(__m128i pixels) {
     const __m128i swapped = _mm_shufflehi_epi16(_mm_shufflelo_epi16(pixels, 0xB1), 0xB1);
     return _mm_or_si128(_mm_and_si128(swapped, _mm_set1_epi32(0x00FF00FF)),
                         _mm_and_si128(pixels, _mm_set1_epi32(0x0000FF00)));
@@ -62,8 +57,7 @@ __m128i swapRedBlue(__m128i pixels)
 // Four pixels -> 12 bytes, the low three bytes of each pixel in order. Each 64-bit lane packs
 // its two pixels into its low six bytes and goes out in one 8-byte store; the two zero bytes
 // after each lane are overwritten by the next lane, or by the pixel after the block.
-void storeTriples(uint8_t* destination, __m128i pixels)
-{
+void storeTriples(uint8_t* destination, __m128i pixels) {
     const __m128i lowPixel = _mm_set_epi32(0, 0x00FFFFFF, 0, 0x00FFFFFF);
     const __m128i highPixel = _mm_set_epi32(0x0000FFFF, static_cast<int>(0xFF000000), 0x0000FFFF,
                                             static_cast<int>(0xFF000000));
@@ -77,8 +71,7 @@ struct Block32Bgr {
     static constexpr int pixels = 8;
     static constexpr int bytesPerPixel = 4;
     static constexpr bool spills = false;
-    static void convert(const uint32_t* source, uint8_t* destination)
-    {
+    static void convert(const uint32_t* source, uint8_t* destination) {
         storeBytes(destination, swapRedBlue(loadPixels(source)));
         storeBytes(destination + 16, swapRedBlue(loadPixels(source + 4)));
     }
@@ -88,8 +81,7 @@ struct Block24Rgb {
     static constexpr int pixels = 8;
     static constexpr int bytesPerPixel = 3;
     static constexpr bool spills = true;
-    static void convert(const uint32_t* source, uint8_t* destination)
-    {
+    static void convert(const uint32_t* source, uint8_t* destination) {
         storeTriples(destination, loadPixels(source));
         storeTriples(destination + 12, loadPixels(source + 4));
     }
@@ -99,8 +91,7 @@ struct Block24Bgr {
     static constexpr int pixels = 8;
     static constexpr int bytesPerPixel = 3;
     static constexpr bool spills = true;
-    static void convert(const uint32_t* source, uint8_t* destination)
-    {
+    static void convert(const uint32_t* source, uint8_t* destination) {
         storeTriples(destination, swapRedBlue(loadPixels(source)));
         storeTriples(destination + 12, swapRedBlue(loadPixels(source + 4)));
     }
@@ -110,8 +101,7 @@ struct Block24Bgr {
 // of blue (low word) or red (high word); one multiply-and-add of words moves both into place
 // and green is masked into place directly, leaving the pixel's 16 bits at bit 5 or 6.
 template <int16_t blueFactor, int16_t redFactor, int32_t greenMask>
-__m128i gatherFields(__m128i pixels)
-{
+__m128i gatherFields(__m128i pixels) {
     const __m128i redAndBlue = _mm_and_si128(pixels, _mm_set1_epi16(0x00F8));
     const __m128i moved = _mm_madd_epi16(redAndBlue, _mm_set_epi16(redFactor, blueFactor,
                                                                    redFactor, blueFactor,
@@ -127,12 +117,10 @@ struct Block555 {
     static constexpr int pixels = 8;
     static constexpr int bytesPerPixel = 2;
     static constexpr bool spills = false;
-    static __m128i convertFour(const uint32_t* source)
-    {
+    static __m128i convertFour(const uint32_t* source) {
         return _mm_srli_epi32(gatherFields<blueFactor, redFactor, 0xF800>(loadPixels(source)), 6);
     }
-    static void convert(const uint32_t* source, uint8_t* destination)
-    {
+    static void convert(const uint32_t* source, uint8_t* destination) {
         storeBytes(destination, _mm_packs_epi32(convertFour(source), convertFour(source + 4)));
     }
 };
@@ -144,13 +132,11 @@ struct Block565 {
     static constexpr int pixels = 8;
     static constexpr int bytesPerPixel = 2;
     static constexpr bool spills = false;
-    static __m128i convertFour(const uint32_t* source)
-    {
+    static __m128i convertFour(const uint32_t* source) {
         const __m128i fields = gatherFields<blueFactor, redFactor, 0xFC00>(loadPixels(source));
         return _mm_srai_epi32(_mm_slli_epi32(fields, 11), 16);
     }
-    static void convert(const uint32_t* source, uint8_t* destination)
-    {
+    static void convert(const uint32_t* source, uint8_t* destination) {
         storeBytes(destination, _mm_packs_epi32(convertFour(source), convertFour(source + 4)));
     }
 };
@@ -164,75 +150,61 @@ using Block555Bgr = Block555<0x2000, 8>;
 
 }  // namespace
 
-void convertRow32Bgr(const uint32_t* source, uint8_t* destination, int32_t count)
-{
+void convertRow32Bgr(const uint32_t* source, uint8_t* destination, int32_t count) {
     convertBlocks<Block32Bgr>(source, destination, count, convertRow32BgrScalar);
 }
 
-void convertRow24Rgb(const uint32_t* source, uint8_t* destination, int32_t count)
-{
+void convertRow24Rgb(const uint32_t* source, uint8_t* destination, int32_t count) {
     convertBlocks<Block24Rgb>(source, destination, count, convertRow24RgbScalar);
 }
 
-void convertRow24Bgr(const uint32_t* source, uint8_t* destination, int32_t count)
-{
+void convertRow24Bgr(const uint32_t* source, uint8_t* destination, int32_t count) {
     convertBlocks<Block24Bgr>(source, destination, count, convertRow24BgrScalar);
 }
 
-void convertRow565Rgb(const uint32_t* source, uint8_t* destination, int32_t count)
-{
+void convertRow565Rgb(const uint32_t* source, uint8_t* destination, int32_t count) {
     convertBlocks<Block565Rgb>(source, destination, count, convertRow565RgbScalar);
 }
 
-void convertRow565Bgr(const uint32_t* source, uint8_t* destination, int32_t count)
-{
+void convertRow565Bgr(const uint32_t* source, uint8_t* destination, int32_t count) {
     convertBlocks<Block565Bgr>(source, destination, count, convertRow565BgrScalar);
 }
 
-void convertRow555Rgb(const uint32_t* source, uint8_t* destination, int32_t count)
-{
+void convertRow555Rgb(const uint32_t* source, uint8_t* destination, int32_t count) {
     convertBlocks<Block555Rgb>(source, destination, count, convertRow555RgbScalar);
 }
 
-void convertRow555Bgr(const uint32_t* source, uint8_t* destination, int32_t count)
-{
+void convertRow555Bgr(const uint32_t* source, uint8_t* destination, int32_t count) {
     convertBlocks<Block555Bgr>(source, destination, count, convertRow555BgrScalar);
 }
 
 #else
 
-void convertRow32Bgr(const uint32_t* source, uint8_t* destination, int32_t count)
-{
+void convertRow32Bgr(const uint32_t* source, uint8_t* destination, int32_t count) {
     convertRow32BgrScalar(source, destination, count);
 }
 
-void convertRow24Rgb(const uint32_t* source, uint8_t* destination, int32_t count)
-{
+void convertRow24Rgb(const uint32_t* source, uint8_t* destination, int32_t count) {
     convertRow24RgbScalar(source, destination, count);
 }
 
-void convertRow24Bgr(const uint32_t* source, uint8_t* destination, int32_t count)
-{
+void convertRow24Bgr(const uint32_t* source, uint8_t* destination, int32_t count) {
     convertRow24BgrScalar(source, destination, count);
 }
 
-void convertRow565Rgb(const uint32_t* source, uint8_t* destination, int32_t count)
-{
+void convertRow565Rgb(const uint32_t* source, uint8_t* destination, int32_t count) {
     convertRow565RgbScalar(source, destination, count);
 }
 
-void convertRow565Bgr(const uint32_t* source, uint8_t* destination, int32_t count)
-{
+void convertRow565Bgr(const uint32_t* source, uint8_t* destination, int32_t count) {
     convertRow565BgrScalar(source, destination, count);
 }
 
-void convertRow555Rgb(const uint32_t* source, uint8_t* destination, int32_t count)
-{
+void convertRow555Rgb(const uint32_t* source, uint8_t* destination, int32_t count) {
     convertRow555RgbScalar(source, destination, count);
 }
 
-void convertRow555Bgr(const uint32_t* source, uint8_t* destination, int32_t count)
-{
+void convertRow555Bgr(const uint32_t* source, uint8_t* destination, int32_t count) {
     convertRow555BgrScalar(source, destination, count);
 }
 

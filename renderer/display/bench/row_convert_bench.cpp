@@ -50,8 +50,7 @@ const char* const baselineName = "memcpy";
 struct Buffers {
     std::vector<uint32_t> frame;
     std::vector<uint8_t> surface;
-    Buffers() : frame(framePixels), surface(framePixels * 4, 0)
-    {
+    Buffers() : frame(framePixels), surface(framePixels * 4, 0) {
         std::mt19937 generator(7);
         for (uint32_t& pixel : frame) {
             pixel = generator() & 0x00FFFFFF;
@@ -59,14 +58,12 @@ struct Buffers {
     }
 };
 
-Buffers& buffers()
-{
+Buffers& buffers() {
     static Buffers instance;
     return instance;
 }
 
-void copyFrame(benchmark::State& state)
-{
+void copyFrame(benchmark::State& state) {
     Buffers& b = buffers();
     for (auto _ : state) {
         std::memcpy(b.surface.data(), b.frame.data(), framePixels * 4);
@@ -76,8 +73,7 @@ void copyFrame(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(framePixels * 4));
 }
 
-void convertFrame(benchmark::State& state, RowConverter converter, int bytesPerPixel)
-{
+void convertFrame(benchmark::State& state, RowConverter converter, int bytesPerPixel) {
     Buffers& b = buffers();
     const size_t pitch = static_cast<size_t>(frameWidth) * bytesPerPixel;
     for (auto _ : state) {
@@ -97,8 +93,7 @@ void convertFrame(benchmark::State& state, RowConverter converter, int bytesPerP
 }  // namespace
 }  // namespace varnolt
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     using namespace varnolt;
     if (!bench::initializeWithRatioDefaults(argc, argv)) {
         return 1;

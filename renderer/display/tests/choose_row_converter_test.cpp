@@ -46,8 +46,7 @@ protected:
     bool forcedAtStart = false;
 };
 
-void expectChoices(bool scalarTwins)
-{
+void expectChoices(bool scalarTwins) {
     for (const FormatCase& format : formatCases) {
         SCOPED_TRACE(format.name);
         const RowConverter expected =
@@ -59,14 +58,12 @@ void expectChoices(bool scalarTwins)
     }
 }
 
-TEST_F(RowConverterChoice, MatchesEachFormatToItsBlockConverter)
-{
+TEST_F(RowConverterChoice, MatchesEachFormatToItsBlockConverter) {
     setScalarRowConverters(false);
     expectChoices(false);
 }
 
-TEST_F(RowConverterChoice, HandsOutTheScalarTwinsWhileForced)
-{
+TEST_F(RowConverterChoice, HandsOutTheScalarTwinsWhileForced) {
     setScalarRowConverters(true);
     expectChoices(true);
     setScalarRowConverters(false);
@@ -74,8 +71,7 @@ TEST_F(RowConverterChoice, HandsOutTheScalarTwinsWhileForced)
 }
 
 // ctest runs this once as is and once with VARNOLT_SCALAR_CONVERTERS=1.
-TEST_F(RowConverterChoice, StartsForcedWhenTheEnvironmentSaysSo)
-{
+TEST_F(RowConverterChoice, StartsForcedWhenTheEnvironmentSaysSo) {
     const char* value = std::getenv("VARNOLT_SCALAR_CONVERTERS");
     const bool forcedByEnvironment =
         value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;

@@ -40,15 +40,13 @@ const ExamplePixel examplePixels[] = {
                               0x0020, 0x0020, 0x0000, 0x0000}},
 };
 
-std::string hex(uint32_t value)
-{
+std::string hex(uint32_t value) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%X", static_cast<unsigned>(value));
     return text;
 }
 
-uint32_t readPixel(const uint8_t* bytes, int bytesPerPixel)
-{
+uint32_t readPixel(const uint8_t* bytes, int bytesPerPixel) {
     uint32_t value = 0;
     for (int byte = 0; byte < bytesPerPixel; ++byte) {
         value |= static_cast<uint32_t>(bytes[byte]) << (8 * byte);
@@ -59,8 +57,7 @@ uint32_t readPixel(const uint8_t* bytes, int bytesPerPixel)
 // Long enough for two blocks of the widest block size and a tail of pixels after them.
 constexpr int32_t rowLength = 37;
 
-TEST(RowConverterLayout, ExamplePixelsInEveryLayoutAndPath)
-{
+TEST(RowConverterLayout, ExamplePixelsInEveryLayoutAndPath) {
     for (const ExamplePixel& example : examplePixels) {
         for (int layout = 0; layout < 8; ++layout) {
             const ConverterCase& converter = converterCases[layout];

@@ -23,16 +23,14 @@ struct Destination {
     Destination(int32_t count, int bytesPerPixel, int misalignment)
         : bytes(guardBytes + misalignment + std::max(count, 0) * bytesPerPixel + guardBytes,
                 guardByte),
-          offset(guardBytes + misalignment)
-    {
+          offset(guardBytes + misalignment) {
     }
     uint8_t* row() { return bytes.data() + offset; }
 };
 
 // Empty when the destination matches expected and every byte around the row is still a guard.
 std::string compareRow(const Destination& got, const std::vector<uint8_t>& expected,
-                       int bytesPerPixel)
-{
+                       int bytesPerPixel) {
     for (int i = 0; i < static_cast<int>(got.bytes.size()); ++i) {
         const int inRow = i - got.offset;
         const bool isGuard = inRow < 0 || inRow >= static_cast<int>(expected.size());
@@ -51,8 +49,7 @@ std::string compareRow(const Destination& got, const std::vector<uint8_t>& expec
 
 // Each pixel converted on its own: the result a whole row must reproduce.
 std::vector<uint8_t> convertPixelByPixel(const ConverterCase& converter, const uint32_t* source,
-                                         int32_t count)
-{
+                                         int32_t count) {
     std::vector<uint8_t> bytes(std::max(count, 0) * converter.bytesPerPixel);
     for (int32_t i = 0; i < count; ++i) {
         converter.twin(source + i, bytes.data() + i * converter.bytesPerPixel, 1);
@@ -60,8 +57,7 @@ std::vector<uint8_t> convertPixelByPixel(const ConverterCase& converter, const u
     return bytes;
 }
 
-std::vector<int32_t> testedCounts()
-{
+std::vector<int32_t> testedCounts() {
     std::vector<int32_t> counts = {-1};
     for (int32_t count = 0; count <= 70; ++count) {
         counts.push_back(count);
@@ -70,8 +66,7 @@ std::vector<int32_t> testedCounts()
     return counts;
 }
 
-TEST(RowConverterPaths, BlockAndScalarMatchPixelByPixelWithinTheirRow)
-{
+TEST(RowConverterPaths, BlockAndScalarMatchPixelByPixelWithinTheirRow) {
     std::mt19937 generator(20240611);
     for (const ConverterCase& converter : converterCases) {
         for (const int32_t count : testedCounts()) {
