@@ -196,7 +196,8 @@ e2e_wine() {
 e2e_wine_start() {
     local name=$1
     shift
-    "$E2E_WINE/run" "$@" </dev/null >"$E2E_DIR/$name.out" 2>"$E2E_DIR/$name.err" &
+    # Started programs are not run twice: a renderer started again would take the screen anew.
+    VARNOLT_WINE_RETRY=0 "$E2E_WINE/run" "$@" </dev/null >"$E2E_DIR/$name.out" 2>"$E2E_DIR/$name.err" &
     E2E_PIDS[$name]=$!
     e2e_log "started $name: $* (process $!)"
 }
@@ -208,6 +209,14 @@ e2e_wait_exit() {
     E2E_STATUS=0
     wait "$pid" || E2E_STATUS=$?
     unset "E2E_PIDS[$name]"
+    # Wine's loader may crash as the probe ends (see scripts/wine/run); the probe has printed
+    # the code of the program it ran by then.
+    local reported
+    reported=$(tr -d '\r' <"$E2E_DIR/$name.out" 2>/dev/null | sed -n 's/^exit \([0-9]*\)$/\1/p')
+    if [[ $E2E_STATUS == 139 && -n $reported ]]; then
+        e2e_log "wine crashed as $name ended; the probe reported exit $reported"
+        E2E_STATUS=$reported
+    fi
     e2e_log "$name exited with $E2E_STATUS"
 }
 
