@@ -110,27 +110,6 @@ void copyDesktopToFrame(const uint32_t* desktop, uint32_t* frame) {
     std::copy(desktop, desktop + kFramePixels, frame);
 }
 
-void compositeCell(CompositeSources sources, int cx, int cy, uint32_t* frame) {
-    for (int y = kCellSize * cy; y < kCellSize * (cy + 1); ++y) {
-        for (int x = kCellSize * cx; x < kCellSize * (cx + 1); ++x) {
-            const int offset = y * kPlaneWidth + x;
-            const int h = sources.heat[offset];
-            if (h == 0) {
-                continue;
-            }
-            const int out = 2 * y * kFrameWidth + 2 * x;
-            if (sources.burntMap[offset] != 0) {
-                const Rgb flame = sources.palette[h];
-                const uint32_t colour = packRgb(flame.r, flame.g, flame.b);
-                frame[out] = frame[out + 1] = colour;
-                frame[out + kFrameWidth] = frame[out + kFrameWidth + 1] = colour;
-            } else {
-                blendBlock(sources, h, out, frame);
-            }
-        }
-    }
-}
-
 // Every plane pixel writes only its own block, so the plane is drawn row by row rather than
 // cell by cell, with the same result. The pixels of a row are first sorted without branches
 // into flame and blend lists, which keeps the drawing loops free of unpredictable tests and

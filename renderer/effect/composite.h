@@ -17,6 +17,5 @@ struct CompositeSources {
 // The first picture: the unburnt desktop.
 void copyDesktopToFrame(const uint32_t* desktop, uint32_t* frame);
 void compositeFrame(CompositeSources sources, uint32_t* frame);
-void compositeCell(CompositeSources sources, int cx, int cy, uint32_t* frame);
 
 }  // namespace varnolt
