@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ratio_reporter.h"
+#include "ratio_bench.h"
 
 #include "row_convert.h"
 
@@ -44,8 +44,6 @@ const ConverterEntry converterEntries[] = {
     {"convertRow555BgrScalar", convertRow555BgrScalar, 2, 0},
 };
 
-const char* const baselineName = "memcpy";
-
 // Allocated and touched once, so that no benchmark pays for first-touch page faults.
 struct Buffers {
     std::vector<uint32_t> frame;
@@ -61,16 +59,6 @@ struct Buffers {
 Buffers& buffers() {
     static Buffers instance;
     return instance;
-}
-
-void copyFrame(benchmark::State& state) {
-    Buffers& b = buffers();
-    for (auto _ : state) {
-        std::memcpy(b.surface.data(), b.frame.data(), framePixels * 4);
-        benchmark::DoNotOptimize(b.surface.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(framePixels * 4));
 }
 
 void convertFrame(benchmark::State& state, RowConverter converter, int bytesPerPixel) {
@@ -95,23 +83,13 @@ void convertFrame(benchmark::State& state, RowConverter converter, int bytesPerP
 
 int main(int argc, char** argv) {
     using namespace varnolt;
-    if (!bench::initializeWithRatioDefaults(argc, argv)) {
-        return 1;
-    }
-
-    buffers();
-    benchmark::RegisterBenchmark(baselineName, copyFrame)->Unit(benchmark::kMicrosecond)
-        ->UseRealTime();
-    std::vector<bench::RatioTarget> targets;
+    std::vector<bench::RatioBenchmark> benchmarks;
     for (const ConverterEntry& entry : converterEntries) {
-        benchmark::RegisterBenchmark(entry.name, convertFrame, entry.converter,
-                                     entry.bytesPerPixel)
-            ->Unit(benchmark::kMicrosecond)
-            ->UseRealTime();
-        targets.push_back({entry.name, entry.targetRatio});
+        benchmarks.push_back({entry.name,
+                              [entry](benchmark::State& state) {
+                                  convertFrame(state, entry.converter, entry.bytesPerPixel);
+                              },
+                              entry.targetRatio});
     }
-    bench::RatioReporter reporter(baselineName, targets);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAgainstFrameCopy(argc, argv, benchmarks);
 }

@@ -10,7 +10,7 @@
 #include "burn_effect.h"
 #include "cooling_map.h"
 #include "picture_file.h"
-#include "ratio_reporter.h"
+#include "ratio_bench.h"
 
 namespace varnolt {
 namespace {
@@ -21,15 +21,6 @@ constexpr int kWarmUpFrames = 300;
 std::string desktopPath() {
     const char* path = std::getenv("VARNOLT_BENCH_DESKTOP");
     return path != nullptr && *path != '\0' ? path : VARNOLT_SAMPLE_DESKTOP;
-}
-
-void copyFrame(benchmark::State& state) {
-    std::vector<uint32_t> from(kFramePixels, 0x123456), to(kFramePixels, 0);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), kFramePixels * sizeof(uint32_t));
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
 }
 
 void renderFrame(benchmark::State& state) {
@@ -55,16 +46,6 @@ void renderFrame(benchmark::State& state) {
 }  // namespace varnolt
 
 int main(int argc, char** argv) {
-    using namespace varnolt;
-    if (!bench::initializeWithRatioDefaults(argc, argv)) {
-        return 1;
-    }
-    benchmark::RegisterBenchmark("memcpy", copyFrame)->Unit(benchmark::kMicrosecond)->UseRealTime();
-    benchmark::RegisterBenchmark("renderFrame", renderFrame)
-        ->Unit(benchmark::kMicrosecond)
-        ->UseRealTime();
-    bench::RatioReporter reporter("memcpy", {{"renderFrame", 10.0}});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return varnolt::bench::runAgainstFrameCopy(argc, argv,
+                                               {{"renderFrame", varnolt::renderFrame, 10.0}});
 }

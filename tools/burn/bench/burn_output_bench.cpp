@@ -13,7 +13,7 @@
 #include "frame_files.h"
 #include "frame_hash.h"
 #include "picture_file.h"
-#include "ratio_reporter.h"
+#include "ratio_bench.h"
 
 namespace varnolt {
 namespace {
@@ -41,16 +41,6 @@ const std::vector<uint32_t>& burningFrame() {
 
 std::string scratchPath(const char* name) {
     return "/tmp/varnolt-burn-bench-" + std::to_string(getpid()) + "-" + name;
-}
-
-void copyFrame(benchmark::State& state) {
-    const std::vector<uint32_t>& from = burningFrame();
-    std::vector<uint32_t> to(kFramePixels, 0);
-    for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), kFramePixels * sizeof(uint32_t));
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
-    }
 }
 
 void hashFrame(benchmark::State& state) {
@@ -109,20 +99,9 @@ void loadSampleDesktop(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     using namespace varnolt;
-    if (!bench::initializeWithRatioDefaults(argc, argv)) {
-        return 1;
-    }
-    for (auto [name, function] :
-         {std::pair{"memcpy", &copyFrame}, std::pair{"frameHash", &hashFrame},
-          std::pair{"writeFramePng", &writePng}, std::pair{"addGifFrame", &addGifFrame},
-          std::pair{"loadSampleDesktop", &loadSampleDesktop}}) {
-        benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMicrosecond)->UseRealTime();
-    }
-    bench::RatioReporter reporter("memcpy", {{"frameHash", 0},
-                                             {"writeFramePng", 0},
-                                             {"addGifFrame", 0},
-                                             {"loadSampleDesktop", 0}});
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return bench::runAgainstFrameCopy(argc, argv,
+                                      {{"frameHash", hashFrame},
+                                       {"writeFramePng", writePng},
+                                       {"addGifFrame", addGifFrame},
+                                       {"loadSampleDesktop", loadSampleDesktop}});
 }

@@ -19,8 +19,10 @@ struct RatioTarget {
 // The console report as usual, then each named benchmark's median against the baseline's.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // Without colour codes: the report mostly lands in CI logs.
     RatioReporter(std::string baseline, std::vector<RatioTarget> targets)
-        : baseline_(std::move(baseline)), targets_(std::move(targets)) {}
+        : ConsoleReporter(OO_Tabular), baseline_(std::move(baseline)),
+          targets_(std::move(targets)) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
@@ -60,21 +62,5 @@ private:
     std::vector<RatioTarget> targets_;
     std::map<std::string, double> mediansUs_;
 };
-
-// Initialises Google Benchmark with ten interleaved repetitions reported as aggregates; flags
-// given on the command line come later and win. Returns false on an unknown flag.
-inline bool initializeWithRatioDefaults(int argc, char** argv) {
-    static std::string repetitions = "--benchmark_repetitions=10";
-    static std::string interleaving = "--benchmark_enable_random_interleaving=true";
-    static std::string aggregatesOnly = "--benchmark_display_aggregates_only=true";
-    static std::vector<char*> args;
-    args = {argv[0], repetitions.data(), interleaving.data(), aggregatesOnly.data()};
-    for (int i = 1; i < argc; ++i) {
-        args.push_back(argv[i]);
-    }
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    return !benchmark::ReportUnrecognizedArguments(count, args.data());
-}
 
 }  // namespace varnolt::bench

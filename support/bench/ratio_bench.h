@@ -1,0 +1,27 @@
+// The one main routine of the benchmark programs: every benchmark runs beside a memcpy of the
+// 3 MB frame, and each median is reported as a ratio to that copy's median from the same run.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace varnolt::bench {
+
+struct RatioBenchmark {
+    std::string name;
+    std::function<void(benchmark::State&)> run;
+    double targetRatio = 0;  // 0 where the ratio is only reported
+};
+
+// The name of the baseline in the report.
+inline constexpr const char* kFrameCopy = "memcpy";
+
+// Registers the frame copy and the benchmarks, runs what the command line selects with ten
+// interleaved repetitions (flags on the command line win) and prints the ratios. Returns the
+// program's exit code: 1 on an unknown flag.
+int runAgainstFrameCopy(int argc, char** argv, const std::vector<RatioBenchmark>& benchmarks);
+
+}  // namespace varnolt::bench
