@@ -44,3 +44,36 @@ function(varnolt_add_gtest target prefix)
     PROPERTIES ${properties}
   )
 endfunction()
+
+# varnolt_add_fuzz_target(NAME SOURCES file... LIBRARIES lib... SEEDS dir [SECONDS s]
+#                         [MAX_LEN bytes])
+#
+# In a fuzzing build (VARNOLT_FUZZ, with clang: scripts/test.sh makes one), builds the libFuzzer
+# program fuzz_NAME under AddressSanitizer and UndefinedBehaviorSanitizer and runs it as test
+# fuzz.NAME (label fuzz) for SECONDS (default 30) from the seed corpus SEEDS, growing a corpus
+# of its own in the build folder. A crash, a sanitizer report, a leak, an input slower than
+# 10 s or more than 2 GB of memory fails the test; the reproducer lands in the build folder.
+# Elsewhere it does nothing, so folders call it unconditionally.
+function(varnolt_add_fuzz_target name)
+  if(NOT VARNOLT_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SEEDS;SECONDS;MAX_LEN" "SOURCES;LIBRARIES")
+  if(NOT arg_SECONDS)
+    set(arg_SECONDS 30)
+  endif()
+  if(NOT arg_MAX_LEN)
+    set(arg_MAX_LEN 4096)
+  endif()
+  add_executable(fuzz_${name} ${arg_SOURCES})
+  target_link_libraries(fuzz_${name} PRIVATE ${arg_LIBRARIES})
+  target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzz_targets fuzz_${name})
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/fuzz_${name}_corpus)
+  add_test(NAME fuzz.${name}
+    COMMAND sh -c "mkdir -p \"$1\" && cd \"$2\" && exec \"$3\" -max_total_time=$4 -max_len=$5 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \"$1\" \"$6\""
+      sh ${corpus} ${CMAKE_CURRENT_BINARY_DIR} $<TARGET_FILE:fuzz_${name}> ${arg_SECONDS}
+      ${arg_MAX_LEN} ${arg_SEEDS})
+  math(EXPR timeout "${arg_SECONDS} + 120")
+  set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${timeout})
+endfunction()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs, then builds and runs every test: the native build, the same
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer with long burns of odd-sized
-# pictures, and both Windows builds with their unit and end-to-end tests under Wine.
+# pictures, the fuzz programs for a bounded time, and both Windows builds with their unit and
+# end-to-end tests under Wine.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,6 +29,12 @@ cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   -DVARNOLT_SANITIZE=ON -DVARNOLT_BENCHMARKS=OFF
 cmake --build "$build/sanitize" -j "$jobs"
 VARNOLT_BURN_FRAMES=5000 ctest --test-dir "$build/sanitize" --output-on-failure -j "$jobs"
+
+step "fuzzing: each libFuzzer program for a bounded time under the sanitizers"
+CC=clang CXX=clang++ cmake -S "$root" -B "$build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVARNOLT_FUZZ=ON -DVARNOLT_SANITIZE=ON -DVARNOLT_BENCHMARKS=OFF
+cmake --build "$build/fuzz" --target fuzz_targets -j "$jobs"
+ctest --test-dir "$build/fuzz" -L fuzz --output-on-failure -j "$jobs"
 
 step "Windows builds, tests under Wine"
 bash "$root/scripts/cross-test.sh" "$build"
