@@ -36,6 +36,42 @@ TEST(ImageCanvas, RoundsEachDibRowUpToFourBytes) {
     }
 }
 
+// Each image is a memory device context and a DIB section; a new image, a capture and destroy
+// each give back the ones before. (Wine's GetGuiResources counts no GDI objects, so the
+// handles themselves are checked.)
+TEST(ImageCanvas, FreesItsImageWhenMadeAgainCapturedOrDestroyed) {
+    const auto alive = [](void* dc, void* bitmap) {
+        return GetObjectType(static_cast<HGDIOBJ>(dc)) == OBJ_MEMDC &&
+               GetObjectType(static_cast<HGDIOBJ>(bitmap)) == OBJ_BITMAP;
+    };
+    const auto gone = [](void* dc, void* bitmap) {
+        return GetObjectType(static_cast<HGDIOBJ>(dc)) == 0 &&
+               GetObjectType(static_cast<HGDIOBJ>(bitmap)) == 0;
+    };
+    ImageCanvas canvas;
+    ASSERT_TRUE(canvas.create(64, 48));
+    void* firstDc = canvas.deviceContext();
+    void* firstBitmap = canvas.bitmap();
+    ASSERT_TRUE(alive(firstDc, firstBitmap));
+
+    ASSERT_TRUE(canvas.create(32, 16));
+    EXPECT_TRUE(gone(firstDc, firstBitmap)) << "the first image was kept";
+    void* secondDc = canvas.deviceContext();
+    void* secondBitmap = canvas.bitmap();
+    EXPECT_TRUE(alive(secondDc, secondBitmap));
+
+    ASSERT_TRUE(canvas.captureDesktop());
+    EXPECT_TRUE(gone(secondDc, secondBitmap)) << "the capture kept the image before it";
+    void* capturedDc = canvas.deviceContext();
+    void* capturedBitmap = canvas.bitmap();
+    EXPECT_TRUE(alive(capturedDc, capturedBitmap));
+
+    canvas.destroy();
+    EXPECT_TRUE(gone(capturedDc, capturedBitmap));
+    EXPECT_EQ(canvas.deviceContext(), nullptr);
+    EXPECT_EQ(canvas.bitmap(), nullptr);
+}
+
 TEST(ImageCanvas, CopiesRowsWithoutTheirPadding) {
     // 1366 pixels: DIB rows 4100 bytes apart, packed rows 4098 bytes long.
     const int width = 1366;
