@@ -4,9 +4,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "burn_effect.h"
 #include "image_canvas.h"
 
 namespace varnolt {
@@ -112,6 +114,24 @@ TEST(ImageCanvas, AnEmptyCanvasOrANullDestinationWritesNothing) {
     EXPECT_EQ(canvas.bits(), nullptr);
     canvas.copyPixelsTo(destination.data());
     EXPECT_EQ(destination, std::vector<unsigned char>(64, kSentinel));
+}
+
+// A capture whose copy fails destroys the new image and keeps its size: the effect then shows a
+// black desktop of that size, not the pixels of an earlier image.
+TEST(ImageCanvas, AnImageLostInAFailedCaptureBurnsAsBlack) {
+    ImageCanvas canvas;
+    ASSERT_TRUE(canvas.create(1280, 1024));
+    for (int y = 0; y < canvas.height(); ++y) {
+        std::fill_n(canvas.bits() + y * canvas.stride(), canvas.width() * 3, 0xFF);
+    }
+    canvas.destroy();
+
+    BurnEffect effect;
+    std::vector<uint32_t> frame(kFramePixels, 0xDEADBEEF);
+    effect.init(frame.data(), canvas, CoolingMap{});
+    EXPECT_EQ(effect.desktopWidth, 1280);
+    EXPECT_EQ(effect.desktopHeight, 1024);
+    EXPECT_EQ(frame, std::vector<uint32_t>(kFramePixels, 0));
 }
 
 TEST(ImageCanvas, CapturesTheWholeScreenAtItsOwnSize) {
