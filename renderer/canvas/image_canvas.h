@@ -33,6 +33,9 @@ public:
     // The DIB section's rows, m_stride bytes apart; null while the canvas holds no image.
     unsigned char* bits() const { return m_bits; }
     bool bitmapSelected() const { return m_oldbitmap != nullptr; }
+    // The memory device context (HDC) and DIB section (HBITMAP) of the image; null without one.
+    void* deviceContext() const { return m_hdc; }
+    void* bitmap() const { return m_hbitmap; }
 
     static int32_t logPixelsX() { return m_logpixelsx; }
     static int32_t logPixelsY() { return m_logpixelsy; }

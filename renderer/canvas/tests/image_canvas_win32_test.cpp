@@ -4,9 +4,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "burn_effect.h"
 #include "image_canvas.h"
 
 namespace varnolt {
@@ -34,6 +36,42 @@ TEST(ImageCanvas, RoundsEachDibRowUpToFourBytes) {
         EXPECT_NE(canvas.bits(), nullptr);
         EXPECT_FALSE(canvas.bitmapSelected());
     }
+}
+
+// Each image is a memory device context and a DIB section; a new image, a capture and destroy
+// each give back the ones before. (Wine's GetGuiResources counts no GDI objects, so the
+// handles themselves are checked.)
+TEST(ImageCanvas, FreesItsImageWhenMadeAgainCapturedOrDestroyed) {
+    const auto alive = [](void* dc, void* bitmap) {
+        return GetObjectType(static_cast<HGDIOBJ>(dc)) == OBJ_MEMDC &&
+               GetObjectType(static_cast<HGDIOBJ>(bitmap)) == OBJ_BITMAP;
+    };
+    const auto gone = [](void* dc, void* bitmap) {
+        return GetObjectType(static_cast<HGDIOBJ>(dc)) == 0 &&
+               GetObjectType(static_cast<HGDIOBJ>(bitmap)) == 0;
+    };
+    ImageCanvas canvas;
+    ASSERT_TRUE(canvas.create(64, 48));
+    void* firstDc = canvas.deviceContext();
+    void* firstBitmap = canvas.bitmap();
+    ASSERT_TRUE(alive(firstDc, firstBitmap));
+
+    ASSERT_TRUE(canvas.create(32, 16));
+    EXPECT_TRUE(gone(firstDc, firstBitmap)) << "the first image was kept";
+    void* secondDc = canvas.deviceContext();
+    void* secondBitmap = canvas.bitmap();
+    EXPECT_TRUE(alive(secondDc, secondBitmap));
+
+    ASSERT_TRUE(canvas.captureDesktop());
+    EXPECT_TRUE(gone(secondDc, secondBitmap)) << "the capture kept the image before it";
+    void* capturedDc = canvas.deviceContext();
+    void* capturedBitmap = canvas.bitmap();
+    EXPECT_TRUE(alive(capturedDc, capturedBitmap));
+
+    canvas.destroy();
+    EXPECT_TRUE(gone(capturedDc, capturedBitmap));
+    EXPECT_EQ(canvas.deviceContext(), nullptr);
+    EXPECT_EQ(canvas.bitmap(), nullptr);
 }
 
 TEST(ImageCanvas, CopiesRowsWithoutTheirPadding) {
@@ -76,6 +114,24 @@ TEST(ImageCanvas, AnEmptyCanvasOrANullDestinationWritesNothing) {
     EXPECT_EQ(canvas.bits(), nullptr);
     canvas.copyPixelsTo(destination.data());
     EXPECT_EQ(destination, std::vector<unsigned char>(64, kSentinel));
+}
+
+// A capture whose copy fails destroys the new image and keeps its size: the effect then shows a
+// black desktop of that size, not the pixels of an earlier image.
+TEST(ImageCanvas, AnImageLostInAFailedCaptureBurnsAsBlack) {
+    ImageCanvas canvas;
+    ASSERT_TRUE(canvas.create(1280, 1024));
+    for (int y = 0; y < canvas.height(); ++y) {
+        std::fill_n(canvas.bits() + y * canvas.stride(), canvas.width() * 3, 0xFF);
+    }
+    canvas.destroy();
+
+    BurnEffect effect;
+    std::vector<uint32_t> frame(kFramePixels, 0xDEADBEEF);
+    effect.init(frame.data(), canvas, CoolingMap{});
+    EXPECT_EQ(effect.desktopWidth, 1280);
+    EXPECT_EQ(effect.desktopHeight, 1024);
+    EXPECT_EQ(frame, std::vector<uint32_t>(kFramePixels, 0));
 }
 
 TEST(ImageCanvas, CapturesTheWholeScreenAtItsOwnSize) {

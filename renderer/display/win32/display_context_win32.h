@@ -28,6 +28,10 @@ struct DisplayContext {
 
 extern DisplayContext displayContext;
 
+// initDisplay with the DirectDraw library given by name: fails when it cannot be loaded or has
+// no DirectDrawCreate.
+int initDisplayFrom(const char* library, const char* title, int width, int height);
+
 // The steps of initDisplay after ddraw.dll is loaded and displayContext.directDrawCreate is
 // set: DirectDraw object, window, cooperative level, mode, chain, pixel format, saver switch.
 int setUpDirectDraw(const char* title);

@@ -91,10 +91,14 @@ void onKeyDown(HWND, UINT key, BOOL, int, UINT) {
 }  // namespace
 
 int initDisplay(const char* title, int width, int height) {
+    return initDisplayFrom("ddraw.dll", title, width, height);
+}
+
+int initDisplayFrom(const char* library, const char* title, int width, int height) {
     DisplayContext& display = displayContext;
     display.width = width;
     display.height = height;
-    display.ddrawModule = LoadLibraryA("ddraw.dll");
+    display.ddrawModule = LoadLibraryA(library);
     if (!display.ddrawModule) {
         return 0;
     }

@@ -97,21 +97,41 @@ TEST(BurnEffect, RunsAreReproducibleAndIndependent) {
     }
 }
 
+// The image canvas after a failed capture: it keeps its size and holds no pixels.
+class PictureWithoutPixels final : public DesktopPicture {
+public:
+    PictureWithoutPixels(int width, int height) : width_(width), height_(height) {}
+    int width() const override { return width_; }
+    int height() const override { return height_; }
+    void copyPixelsTo(unsigned char*) const override {}
+
+private:
+    int width_, height_;
+};
+
+// Whatever the picture does not cover burns as black: every frame is that of a full-size
+// desktop that shows the picture and is black elsewhere.
 TEST(BurnEffect, SmallOrMissingPicturesBurnOnBlack) {
-    struct Case {
+    const auto white = [](int, int) { return 0xFFFFFFu; };
+    const SyntheticDesktop oneWhitePixel(1, 1, white), oddWidth(1366, 5, white),
+        smaller(800, 600, white), empty(0, 0, white), negative(-5, 10, white);
+    const PictureWithoutPixels failedCapture(1280, 1024);
+    const struct {
         const char* name;
-        int width, height;
-    };
-    const Case cases[] = {{"one pixel", 1, 1}, {"odd width", 1366, 5}, {"narrow", 800, 600},
-                          {"empty", 0, 0}, {"negative", -5, 10}};
-    for (const Case& c : cases) {
+        const DesktopPicture& picture;
+        int coveredWidth, coveredHeight;
+    } cases[] = {{"one pixel", oneWhitePixel, 1, 1}, {"odd width", oddWidth, 1024, 5},
+                 {"smaller", smaller, 800, 600},     {"empty", empty, 0, 0},
+                 {"negative", negative, 0, 0},       {"no pixels", failedCapture, 0, 0}};
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const SyntheticDesktop desktop(c.width, c.height, [](int, int) { return 0xFFFFFFu; });
-        Burn burn(desktop);
-        EXPECT_EQ(burn.frame[0], c.width > 0 && c.height > 0 ? 0xFFFFFFu : 0u);
-        EXPECT_EQ(burn.frame[767 * 1024 + 1023], 0u);
-        for (int i = 0; i < 30; ++i) {
-            burn.next();
+        const SyntheticDesktop fullSize(kFrameWidth, kFrameHeight, [&c](int x, int y) {
+            return x < c.coveredWidth && y < c.coveredHeight ? 0xFFFFFFu : 0u;
+        });
+        Burn burn(c.picture), expected(fullSize);
+        ASSERT_EQ(burn.frame, expected.frame) << "the desktop drawn by init";
+        for (int i = 1; i <= 30; ++i) {
+            ASSERT_EQ(burn.next(), expected.next()) << "frame " << i;
         }
     }
 }

@@ -27,32 +27,71 @@ struct CompositeFixture : ::testing::Test {
 
 uint32_t rgb(int r, int g, int b) { return static_cast<uint32_t>(r << 16 | g << 8 | b); }
 
+struct BlendCase {
+    const char* name;
+    int heat;
+    uint32_t desktop;
+    bool burnt;
+    std::vector<uint32_t> expected;
+};
+
+const BlendCase kBlendCases[] = {
+    {"full heat covers the desktop", 255, 0xFFFFFF, false,
+     {rgb(252, 252, 72), rgb(252, 252, 72), rgb(252, 252, 72), rgb(252, 252, 72)}},
+    {"half heat over white", 128, 0xFFFFFF, false,
+     {rgb(227, 169, 129), rgb(240, 211, 191), rgb(247, 232, 222), rgb(250, 243, 238)}},
+    {"quarter heat over black", 64, 0x000000, false,
+     {rgb(11, 3, 0), rgb(2, 0, 0), rgb(0, 0, 0), rgb(0, 0, 0)}},
+    {"burnt pixel shows the flame", 128, 0xFFFFFF, true,
+     {rgb(200, 84, 4), rgb(200, 84, 4), rgb(200, 84, 4), rgb(200, 84, 4)}},
+    {"low heat on a burnt pixel is black", 27, 0xFFFFFF, true, {0, 0, 0, 0}},
+    {"half heat over grey", 128, 0x808080, false,
+     {rgb(164, 105, 65), rgb(146, 116, 96), rgb(137, 121, 111), rgb(132, 124, 119)}},
+    {"half heat over blue", 128, 0x0000FF, false,
+     {rgb(100, 42, 129), rgb(50, 21, 191), rgb(25, 10, 222), rgb(12, 5, 238)}},
+};
+
 TEST_F(CompositeFixture, BlendCarriesOverFromPixelToPixel) {
-    struct Case {
-        const char* name;
-        int heat;
-        uint32_t desktop;
-        bool burnt;
-        std::vector<uint32_t> expected;
-    };
-    const Case cases[] = {
-        {"full heat covers the desktop", 255, 0xFFFFFF, false,
-         {rgb(252, 252, 72), rgb(252, 252, 72), rgb(252, 252, 72), rgb(252, 252, 72)}},
-        {"half heat over white", 128, 0xFFFFFF, false,
-         {rgb(227, 169, 129), rgb(240, 211, 191), rgb(247, 232, 222), rgb(250, 243, 238)}},
-        {"quarter heat over black", 64, 0x000000, false,
-         {rgb(11, 3, 0), rgb(2, 0, 0), rgb(0, 0, 0), rgb(0, 0, 0)}},
-        {"burnt pixel shows the flame", 128, 0xFFFFFF, true,
-         {rgb(200, 84, 4), rgb(200, 84, 4), rgb(200, 84, 4), rgb(200, 84, 4)}},
-        {"low heat on a burnt pixel is black", 27, 0xFFFFFF, true, {0, 0, 0, 0}},
-    };
-    for (const Case& c : cases) {
+    for (const BlendCase& c : kBlendCases) {
         SCOPED_TRACE(c.name);
         std::fill(desktop.begin(), desktop.end(), c.desktop);
         heat[100 * 512 + 40] = static_cast<uint8_t>(c.heat);
         burnt[100 * 512 + 40] = c.burnt ? 1 : 0;
         composite();
         EXPECT_EQ(block(40, 100), c.expected);
+    }
+}
+
+// Blends are drawn two at a time where a row has more than one; each block of a pair takes its
+// own heat, flame and desktop pixels, whatever flames lie between, and the odd fifth blend is
+// drawn alone.
+TEST_F(CompositeFixture, NeighbouringBlocksInOneRowBlendIndependently) {
+    const struct {
+        const char* name;
+        int firstColumn;
+        int step;
+    } layouts[] = {{"adjacent columns", 40, 1}, {"every other column", 40, 2},
+                   {"across a 16-pixel group", 13, 1}};
+    for (const auto& layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        heat.bytes.assign(heat.bytes.size(), 0);
+        burnt.bytes.assign(burnt.bytes.size(), 0);
+        const int y = 100;
+        int x = layout.firstColumn;
+        for (const BlendCase& c : kBlendCases) {
+            heat[y * 512 + x] = static_cast<uint8_t>(c.heat);
+            burnt[y * 512 + x] = c.burnt ? 1 : 0;
+            for (int out : {0, 1, 1024, 1025}) {
+                desktop[2 * y * 1024 + 2 * x + out] = c.desktop;
+            }
+            x += layout.step;
+        }
+        composite();
+        x = layout.firstColumn;
+        for (const BlendCase& c : kBlendCases) {
+            EXPECT_EQ(block(x, y), c.expected) << c.name;
+            x += layout.step;
+        }
     }
 }
 

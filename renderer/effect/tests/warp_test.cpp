@@ -75,6 +75,41 @@ TEST_F(WarpFixture, TruncatesHeatAndFloorsTheBurntMapAndStaysInsideThePlane) {
     EXPECT_EQ(burnt.bytes, burntBefore.bytes);
 }
 
+// Between -1 and 0 truncation gives column or row 0 and floor gives -1: the burnt map must
+// take the edge pixel of the same row or column, not the byte before it (the previous row's
+// last pixel, or memory before the plane).
+TEST_F(WarpFixture, PointsJustOffTheTopOrLeftEdgeSampleTheEdgePixel) {
+    const struct {
+        const char* name;
+        float x, y;
+        int heat, burnt;  // heat names the source column, the burnt map the source row
+    } cases[] = {
+        {"left of column 0", -0.5f, 70.25f, 0, 70},
+        {"above row 0", 100.5f, -0.25f, 100, 0},
+        {"off the corner", -0.75f, -0.75f, 0, 0},
+        {"just off the left edge", -0.0001f, 200.0f, 0, 200},
+    };
+    const Mesh grid = mesh;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mesh = grid;
+        // Cell (3, 2) with its four corners on the point: all 256 samples take it.
+        for (int j = 3; j <= 4; ++j) {
+            for (int i = 2; i <= 3; ++i) {
+                mesh.at(j, i).x = c.x;
+                mesh.at(j, i).y = c.y;
+            }
+        }
+        warp();
+        for (int y = 32; y < 48; ++y) {
+            for (int x = 48; x < 64; ++x) {
+                ASSERT_EQ(heatOut[y * 512 + x], c.heat) << x << "," << y;
+                ASSERT_EQ(burntOut[y * 512 + x], c.burnt) << x << "," << y;
+            }
+        }
+    }
+}
+
 // The walk as written, one sample at a time, for comparison with the warp's shortcuts.
 void referenceWarp(const Mesh& mesh, const Plane& heat, const Plane& burnt, Plane& heatOut,
                    Plane& burntOut) {

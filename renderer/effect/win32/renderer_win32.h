@@ -1,8 +1,11 @@
 // What the renderer program gives the effect on Windows: the cooling map from its own bitmap
-// resource and the system's performance counter.
+// resource and the system's performance counter; and the frame loop that burns the desktop.
 #pragma once
 
+#include <cstdint>
+
 #include "cooling_map.h"
+#include "desktop_picture.h"
 #include "frame_timer.h"
 
 namespace varnolt {
@@ -12,5 +15,17 @@ CoolingMap loadCoolingMap();
 
 // QueryPerformanceCounter and QueryPerformanceFrequency.
 const PerformanceCounter& qpcCounter();
+
+// The renderer's exit code when the performance counter cannot be read.
+constexpr int kCounterUnreadableExitCode = 10;
+
+// Shows one 1024 x 768 frame; the renderer's presentFrame, which ends the process on Esc.
+using PresentFunction = int (*)(const uint32_t* frame);
+
+// Builds the effect on the counter, draws the desktop into the frame and then, for ever, one
+// effect frame followed by one present. Returns kCounterUnreadableExitCode, having drawn
+// nothing, when the counter cannot be read.
+int burnDesktop(const PerformanceCounter& counter, const DesktopPicture& desktop,
+                uint32_t* frame, PresentFunction present);
 
 }  // namespace varnolt

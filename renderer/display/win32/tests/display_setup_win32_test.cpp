@@ -88,6 +88,32 @@ TEST_F(DisplaySetUp, StopsWhenDirectDrawCannotBeCreated) {
     EXPECT_EQ(displayContext.window, nullptr);
 }
 
+// Without ddraw.dll, or with a library that has no DirectDrawCreate, set-up stops before
+// anything is made; the library that was loaded stays loaded.
+TEST_F(DisplaySetUp, StopsWhenTheLibraryOrItsCreateFunctionIsMissing) {
+    const struct {
+        const char* name;
+        const char* library;
+        bool loads;
+    } cases[] = {{"no such library", "varnolt-no-such-library.dll", false},
+                 {"no DirectDrawCreate", "version.dll", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        displayContext = DisplayContext{};
+        EXPECT_EQ(initDisplayFrom(c.library, kTitle, 800, 600), 0);
+        EXPECT_EQ(displayContext.width, 800);
+        EXPECT_EQ(displayContext.height, 600);
+        EXPECT_EQ(displayContext.ddrawModule != nullptr, c.loads);
+        EXPECT_EQ(displayContext.directDrawCreate, nullptr);
+        EXPECT_EQ(displayContext.directDraw, nullptr);
+        EXPECT_EQ(displayContext.window, nullptr);
+        EXPECT_TRUE(log.empty());
+        if (displayContext.ddrawModule) {
+            FreeLibrary(displayContext.ddrawModule);
+        }
+    }
+}
+
 TEST_F(DisplaySetUp, ShutdownGivesEverythingBackInOrder) {
     directDraw.primary.pixelFormat = rgbFormat(32, 0xFF0000, 0xFF00, 0xFF);
     ASSERT_EQ(setUpDirectDraw(kTitle), 1);
