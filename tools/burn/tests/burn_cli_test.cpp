@@ -191,7 +191,8 @@ TEST(BurnCli, InterruptedRunLeavesOnlyCompleteFiles) {
     program.sendSignal(SIGINT);
     ProgramResult run = program.wait(std::chrono::seconds(60));
     EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.signal, SIGINT) << "exited " << run.exitStatus << ": " << run.err;
+    EXPECT_TRUE(run.exited) << "signal " << run.signal;
+    EXPECT_EQ(run.exitStatus, 128 + SIGINT) << run.err;
     // The hashes printed so far end with a whole line.
     ASSERT_FALSE(run.out.empty());
     EXPECT_EQ(run.out.back(), '\n');
