@@ -107,7 +107,9 @@ TEST(BurnCli, BadInputEndsWithStatusTwoAndWritesNothing) {
     testing::writeFile(folder.file("cut.png"), png);
     testing::writeFile(folder.file("notes.txt"), std::string("not a picture\n"));
     std::filesystem::create_directory(folder.file("folder"));
-    const std::vector<std::string> inputs = {"cut.png", "folder", "good.png", "notes.txt"};
+    std::filesystem::create_symlink("gone.gif", folder.file("dangling.gif"));
+    const std::vector<std::string> inputs = {"cut.png", "dangling.gif", "folder", "good.png",
+                                             "notes.txt"};
 
     const std::string good = folder.file("good.png");
     const std::string out = folder.file("frames");
@@ -143,6 +145,12 @@ TEST(BurnCli, BadInputEndsWithStatusTwoAndWritesNothing) {
          "cannot write"},
         {"gif is a folder", {"--desktop", good, "--out", out, "--gif", folder.file("folder")},
          "it is a folder"},
+        {"gif is a link to nothing",
+         {"--desktop", good, "--out", out, "--gif", folder.file("dangling.gif")},
+         "it is a link to 'gone.gif', which does not exist"},
+        {"gif followed by an option", {"--desktop", good, "--gif", "--out", out},
+         "--gif needs a value, not the option '--out'"},
+        {"nothing to save", {"--desktop", good, "--frames", "3"}, "nothing to save"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -125,7 +125,7 @@ TEST(BurnSignals, EndTheRunWhereverItIsBlocked) {
         // A deadline, not a measure: before, such a run waited for the other side for ever.
         ProgramResult run = program.wait(std::chrono::seconds(5));
         EXPECT_FALSE(run.timedOut);
-        ASSERT_TRUE(run.exited) << "signal " << run.signal;
+        EXPECT_TRUE(run.exited) << "signal " << run.signal;
         EXPECT_EQ(run.exitStatus, 128 + c.signo) << run.err;
         EXPECT_EQ(run.err, "");
         for (const std::string& name : allNames(folder.path())) {
