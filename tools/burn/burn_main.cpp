@@ -38,9 +38,10 @@ constexpr int kExitSignalBase = 128;
 const char* volatile createdFolder = nullptr;
 volatile std::sig_atomic_t progressShown = 0;
 
-// The run ends inside the handler, wherever the signal finds it: the picture loader, libgd and
-// stdio go on retrying or blocking after an interrupted call, so a flag checked between frames
-// could wait for ever on a stalled FIFO or pipe. Only async-signal-safe calls are made here.
+// The run ends inside the handler, wherever the signal finds it: inside the picture loader an
+// interrupted read is reported as a bad picture, and libgd writes on after a failed write and
+// blocks again on a stalled FIFO, so a flag checked between frames would misreport or wait.
+// Only async-signal-safe calls are made here.
 void onStopSignal(int signo) {
     OutputFile::removePendingTemporaries();
     if (createdFolder != nullptr) {

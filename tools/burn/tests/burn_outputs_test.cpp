@@ -89,6 +89,10 @@ TEST(BurnOutputs, ExistingFilesKeepTheirLinksAndMode) {
     std::filesystem::create_symlink("sub/target.gif", folder.file("link.gif"));
     testing::writeFile(folder.file("lone.gif"), std::string("old"));
     chmod(folder.file("lone.gif").c_str(), 0600);
+    if (geteuid() == 0) {
+        // Root's replacement would otherwise become root's.
+        ASSERT_EQ(chown(folder.file("lone.gif").c_str(), 4321, 4321), 0);
+    }
     const std::vector<std::string> names = folder.list();
 
     struct Case {
@@ -112,6 +116,8 @@ TEST(BurnOutputs, ExistingFilesKeepTheirLinksAndMode) {
         struct stat after = statOf(folder.file(c.written));
         EXPECT_EQ(after.st_mode & 07777, c.mode);
         EXPECT_EQ(after.st_nlink, before.st_nlink);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
     }
     EXPECT_EQ(statOf(folder.file("shared.gif")).st_ino, statOf(folder.file("shared-too.gif")).st_ino);
     EXPECT_TRUE(S_ISLNK(statOf(folder.file("link.gif")).st_mode));
