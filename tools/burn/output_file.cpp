@@ -307,6 +307,12 @@ bool prepareOutputFolder(const std::string& dir, bool* created, std::string* err
         if (errno != ENOENT) {
             return fail(error, "cannot use folder " + inQuotes(dir) + ": " + std::strerror(errno));
         }
+        struct stat linkInfo;
+        if (lstat(dir.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
+            return fail(error, "cannot use " + inQuotes(dir) +
+                                   " as the output folder: it is a link to " +
+                                   inQuotes(linkTarget(dir)) + ", which does not exist");
+        }
         if (mkdir(dir.c_str(), 0777) != 0) {
             return fail(error,
                         "cannot create folder " + inQuotes(dir) + ": " + std::strerror(errno));

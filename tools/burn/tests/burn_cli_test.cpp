@@ -148,6 +148,8 @@ TEST(BurnCli, BadInputEndsWithStatusTwoAndWritesNothing) {
         {"gif is a link to nothing",
          {"--desktop", good, "--out", out, "--gif", folder.file("dangling.gif")},
          "it is a link to 'gone.gif', which does not exist"},
+        {"out is a link to nothing", {"--desktop", good, "--out", folder.file("dangling.gif")},
+         "it is a link to 'gone.gif', which does not exist"},
         {"gif followed by an option", {"--desktop", good, "--gif", "--out", out},
          "--gif needs a value, not the option '--out'"},
         {"nothing to save", {"--desktop", good, "--frames", "3"}, "nothing to save"},

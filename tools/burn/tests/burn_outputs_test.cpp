@@ -119,7 +119,8 @@ TEST(BurnOutputs, ExistingFilesKeepTheirLinksAndMode) {
         EXPECT_EQ(after.st_uid, before.st_uid);
         EXPECT_EQ(after.st_gid, before.st_gid);
     }
-    EXPECT_EQ(statOf(folder.file("shared.gif")).st_ino, statOf(folder.file("shared-too.gif")).st_ino);
+    EXPECT_EQ(statOf(folder.file("shared.gif")).st_ino,
+              statOf(folder.file("shared-too.gif")).st_ino);
     EXPECT_TRUE(S_ISLNK(statOf(folder.file("link.gif")).st_mode));
     EXPECT_EQ(folder.list(), names);
     EXPECT_EQ(std::filesystem::directory_iterator(folder.file("sub"))->path().filename(),
