@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "effect_types.h"
 #include "frame_files.h"
 #include "frame_hash.h"
+#include "output_file.h"
 #include "picture_file.h"
 
 namespace varnolt {
@@ -29,21 +31,57 @@ namespace {
 constexpr int kExitWriteFailed = 1;
 constexpr int kExitBadInput = 2;
 
-volatile std::sig_atomic_t stopSignal = 0;
+constexpr int kExitSignalBase = 128;
 
-void onStopSignal(int signo) { stopSignal = signo; }
+// What the signal handler tidies up: the folder this run made (it goes only while empty) and
+// whether the progress line is on the terminal.
+const char* volatile createdFolder = nullptr;
+volatile std::sig_atomic_t progressShown = 0;
 
-// Ctrl-C and friends end the run between two frames, so that temporary files are removed.
+// The run ends inside the handler, wherever the signal finds it: inside the picture loader an
+// interrupted read is reported as a bad picture, and libgd writes on after a failed write and
+// blocks again on a stalled FIFO, so a flag checked between frames would misreport or wait.
+// Only async-signal-safe calls are made here.
+void onStopSignal(int signo) {
+    OutputFile::removePendingTemporaries();
+    if (createdFolder != nullptr) {
+        rmdir(createdFolder);
+    }
+    if (progressShown != 0) {
+        static_cast<void>(write(STDERR_FILENO, "\r\33[K", 4) == 4);
+    }
+    _exit(kExitSignalBase + signo);
+}
+
 void installSignalHandlers() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+        sigaddset(&action.sa_mask, signo);
+    }
+    action.sa_flags = 0;
     for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
         sigaction(signo, &action, nullptr);
     }
     // A closed pipe on standard output then shows as a write error, handled like any other.
     std::signal(SIGPIPE, SIG_IGN);
+}
+
+// A closed standard descriptor would be taken by the next file opened, and what is meant for
+// it would land in that file. /dev/null holds its place, opened the other way round so that
+// using it fails as it would have on the closed descriptor.
+bool openStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        int opened = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+        if (opened != fd) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // One status line on standard error, rewritten in place; short runs never show it.
@@ -60,12 +98,14 @@ public:
         std::fprintf(stderr, "\rvarnolt-burn: frame %" PRId64 " of %" PRId64 " (%d%%)\33[K",
                      frame, frames, static_cast<int>(frame * 100 / frames));
         shown_ = true;
+        progressShown = 1;
     }
 
     void clear() {
         if (shown_) {
             std::fputs("\r\33[K", stderr);
             shown_ = false;
+            progressShown = 0;
         }
     }
 
@@ -101,6 +141,7 @@ int runBurn(const BurnOptions& options) {
         }
         // A folder this run made goes again if nothing was saved in it (rmdir refuses
         // otherwise).
+        createdFolder = nullptr;
         if (createdOutDir && status != 0) {
             rmdir(options.outDir.c_str());
         }
@@ -115,6 +156,9 @@ int runBurn(const BurnOptions& options) {
     if (!options.outDir.empty() &&
         !prepareOutputFolder(options.outDir, &createdOutDir, &error)) {
         return stop(kExitBadInput, error);
+    }
+    if (createdOutDir) {
+        createdFolder = options.outDir.c_str();
     }
     GifAnimation gif;
     if (!options.gifPath.empty() &&
@@ -153,9 +197,6 @@ int runBurn(const BurnOptions& options) {
             }
         }
         progress.update(k, options.frames);
-        if (stopSignal != 0) {
-            return stop(kExitWriteFailed, "");
-        }
     }
     if (!options.gifPath.empty() && !gif.finish(&error)) {
         return stop(kExitWriteFailed, error);
@@ -172,6 +213,10 @@ int runBurn(const BurnOptions& options) {
 
 int main(int argc, char** argv) {
     using namespace varnolt;
+    if (!openStandardDescriptors()) {
+        std::fprintf(stderr, "varnolt-burn: cannot open /dev/null: %s\n", std::strerror(errno));
+        return kExitWriteFailed;
+    }
     BurnOptions options;
     std::string error;
     if (!parseBurnOptions(argc, argv, &options, &error)) {
@@ -183,13 +228,10 @@ int main(int argc, char** argv) {
         return std::fflush(stdout) == 0 ? 0 : kExitWriteFailed;
     }
     installSignalHandlers();
-    int status = runBurn(options);
-    if (stopSignal != 0) {
-        // The run has cleaned up; now end as the signal asked, so that the caller sees it,
-        // after the hash lines printed so far, which would otherwise stop mid-line.
-        std::fflush(stdout);
-        std::signal(stopSignal, SIG_DFL);
-        std::raise(stopSignal);
+    if (options.hashes) {
+        // One write a line: a run ended by a signal leaves whole lines, and a failing standard
+        // output shows at the first frame.
+        std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     }
-    return status;
+    return runBurn(options);
 }

@@ -104,6 +104,11 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options,
             if (i + 1 >= argc) {
                 return fail(error, name + " needs a value");
             }
+            // "--out --hashes" has lost its value; a name that does begin with "--" is still
+            // given as --out=--name or --out ./--name.
+            if (std::strncmp(argv[i + 1], "--", 2) == 0) {
+                return fail(error, name + " needs a value, not the option '" + argv[i + 1] + "'");
+            }
             value = argv[++i];
         }
         if (name == "--frames") {
@@ -130,36 +135,48 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options,
     if (!seenDesktop) {
         return fail(error, "--desktop PICTURE is required");
     }
+    // A burn that saves nothing is a slip, most likely a forgotten output: an error, not a
+    // warning scrolled away.
+    if (!seenOut && !seenGif && !seenHashes) {
+        return fail(error, "nothing to save: give --out DIR, --gif FILE or --hashes");
+    }
     *options = parsed;
     return true;
 }
 
 const char* burnUsage() {
-    return "Usage: varnolt-burn --desktop PICTURE [--frames N] [--every K] [--out DIR]\n"
-           "                    [--gif FILE] [--hashes]\n"
+    return "Usage: varnolt-burn --desktop PICTURE [--frames N] [--every K]\n"
+           "                    [--out DIR] [--gif FILE] [--hashes]\n"
            "\n"
            "Burns a picture the way the screen saver burns the desktop, without a display,\n"
            "and saves what it shows. Frame 0 is the picture before the fire; frame k is the\n"
            "picture after k steps of the effect.\n"
            "\n"
-           "  --desktop PICTURE  the picture to burn: PNG, JPEG or BMP, up to 16384 pixels on\n"
-           "                     a side. Its top-left 1024 x 768 pixels are burnt; where a\n"
-           "                     smaller picture ends the frame is black.\n"
+           "  --desktop PICTURE  the picture to burn: a PNG, JPEG or BMP file, up to 16384\n"
+           "                     pixels on a side. Its top-left 1024 x 768 pixels are\n"
+           "                     burnt; where a smaller picture ends the frame is black.\n"
            "  --frames N         run N steps after frame 0 (default 600)\n"
            "  --every K          save frame 0 and every K-th frame after it (default 30)\n"
-           "  --out DIR          save those frames as DIR/frame-00000.png, frame-00030.png, ...\n"
-           "                     (DIR is made if missing; frames of the same name are replaced)\n"
-           "  --gif FILE         save those frames as a looping animated GIF that plays at the\n"
-           "                     speed of a 60 Hz display\n"
-           "  --hashes           print one line 'k HASH' for every frame k = 0..N: the FNV-1a\n"
-           "                     64 hash of the frame's 0x00RRGGBB pixels, 16 hex digits\n"
+           "  --out DIR          save those frames as PNG files DIR/frame-00000.png,\n"
+           "                     frame-00030.png, ... (DIR is made if missing; frames of\n"
+           "                     the same name are replaced)\n"
+           "  --gif FILE         save those frames as a looping animated GIF that plays at\n"
+           "                     the speed of a 60 Hz display\n"
+           "  --hashes           print one line 'k HASH' for every frame k = 0..N: the\n"
+           "                     FNV-1a 64 hash of the frame's 0x00RRGGBB pixels, 16 hex\n"
+           "                     digits\n"
            "  -h, --help         print this help\n"
            "\n"
-           "Without --out and --gif nothing is written but the hashes. Progress is shown on\n"
-           "standard error when it is a terminal. Files appear only once complete.\n"
+           "At least one of --out, --gif and --hashes is needed. A value that begins with\n"
+           "'--' is taken for a forgotten one: write --gif=--name or --gif ./--name.\n"
+           "Files appear only once complete; an existing file keeps its permissions and\n"
+           "other names, and through a symbolic link its target is written. A device or a\n"
+           "FIFO is written as the frames come. Progress is shown on standard error when it\n"
+           "is a terminal.\n"
            "\n"
-           "Exit status: 0 done; 1 a file or the hashes could not be written; 2 a bad command\n"
-           "line, picture or output folder (nothing is written then).\n";
+           "Exit status: 0 done; 1 a file or the hashes could not be written; 2 a bad\n"
+           "command line, picture or output (nothing is written then); 128 + N ended by\n"
+           "signal N (INT, TERM, HUP), with temporary files removed.\n";
 }
 
 }  // namespace varnolt

@@ -1,9 +1,11 @@
-// Files that appear only once complete: written under a temporary name beside their final
-// place and renamed into it, so that a failed or interrupted run leaves nothing partial.
+// Output files that never replace what is not theirs and never show a partial result: a
+// regular file is written under a temporary name and renamed into place, and anything else that
+// can be opened for writing (a device, a FIFO) is written straight through.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <sys/types.h>
 
 namespace varnolt {
 
@@ -15,17 +17,39 @@ public:
     // Removes the temporary file of a file that was not committed.
     ~OutputFile();
 
-    // Creates the temporary file in the folder of path. False with a reason on failure.
+    // Decides how path is written and opens the stream for it: a missing or regular file
+    // (through a symbolic link, its target) gets a temporary file beside it, anything else is
+    // opened as it is. Refuses a folder and a link to nothing. False with a reason on failure.
     bool open(const std::string& path, std::string* error);
     FILE* stream() const { return file_; }
-    // Flushes and closes the temporary file and renames it to path, replacing what was there.
+    // Flushes and closes the stream and moves the temporary file's content into place.
     bool commit(std::string* error);
     void discard();
 
+    // Removes the temporary file of every open OutputFile. Safe in a signal handler.
+    static void removePendingTemporaries();
+
 private:
-    std::string path_;
+    enum class Method { replace, copyInPlace, straightThrough };
+
+    bool openTemporary(std::string* error);
+    bool copyIntoTarget(std::string* error);
+    void registerPending();
+    void unregisterPending();
+
+    std::string path_;  // as given, for messages
+    std::string target_;  // the file written or replaced, links resolved
     std::string tempPath_;
+    Method method_ = Method::replace;
+    mode_t mode_ = 0;
+    uid_t owner_ = 0;
+    gid_t group_ = 0;
+    bool keepOwner_ = false;
     FILE* file_ = nullptr;
+    // The list of files whose temporary file exists, walked by removePendingTemporaries.
+    OutputFile* nextPending_ = nullptr;
+    OutputFile* previousPending_ = nullptr;
+    bool pending_ = false;
 };
 
 // Makes sure dir is a folder that files can be created in, making it (not its parents) when it

@@ -107,7 +107,9 @@ TEST(BurnCli, BadInputEndsWithStatusTwoAndWritesNothing) {
     testing::writeFile(folder.file("cut.png"), png);
     testing::writeFile(folder.file("notes.txt"), std::string("not a picture\n"));
     std::filesystem::create_directory(folder.file("folder"));
-    const std::vector<std::string> inputs = {"cut.png", "folder", "good.png", "notes.txt"};
+    std::filesystem::create_symlink("gone.gif", folder.file("dangling.gif"));
+    const std::vector<std::string> inputs = {"cut.png", "dangling.gif", "folder", "good.png",
+                                             "notes.txt"};
 
     const std::string good = folder.file("good.png");
     const std::string out = folder.file("frames");
@@ -143,6 +145,14 @@ TEST(BurnCli, BadInputEndsWithStatusTwoAndWritesNothing) {
          "cannot write"},
         {"gif is a folder", {"--desktop", good, "--out", out, "--gif", folder.file("folder")},
          "it is a folder"},
+        {"gif is a link to nothing",
+         {"--desktop", good, "--out", out, "--gif", folder.file("dangling.gif")},
+         "it is a link to 'gone.gif', which does not exist"},
+        {"out is a link to nothing", {"--desktop", good, "--out", folder.file("dangling.gif")},
+         "it is a link to 'gone.gif', which does not exist"},
+        {"gif followed by an option", {"--desktop", good, "--gif", "--out", out},
+         "--gif needs a value, not the option '--out'"},
+        {"nothing to save", {"--desktop", good, "--frames", "3"}, "nothing to save"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,7 +201,8 @@ TEST(BurnCli, InterruptedRunLeavesOnlyCompleteFiles) {
     program.sendSignal(SIGINT);
     ProgramResult run = program.wait(std::chrono::seconds(60));
     EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.signal, SIGINT) << "exited " << run.exitStatus << ": " << run.err;
+    EXPECT_TRUE(run.exited) << "signal " << run.signal;
+    EXPECT_EQ(run.exitStatus, 128 + SIGINT) << run.err;
     // The hashes printed so far end with a whole line.
     ASSERT_FALSE(run.out.empty());
     EXPECT_EQ(run.out.back(), '\n');

@@ -2,6 +2,7 @@
 // for each kind of bad command line.
 #include "burn_options.h"
 
+#include <sstream>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -24,14 +25,14 @@ Parsed parse(std::vector<const char*> args) {
 }
 
 TEST(BurnOptions, DefaultsWriteNothingButWhatIsAskedFor) {
-    Parsed p = parse({"--desktop", "d.png"});
+    Parsed p = parse({"--desktop", "d.png", "--hashes"});
     ASSERT_TRUE(p.ok) << p.error;
     EXPECT_EQ(p.options.desktopPath, "d.png");
     EXPECT_EQ(p.options.frames, 600);
     EXPECT_EQ(p.options.every, 30);
     EXPECT_EQ(p.options.outDir, "");
     EXPECT_EQ(p.options.gifPath, "");
-    EXPECT_FALSE(p.options.hashes);
+    EXPECT_TRUE(p.options.hashes);
     EXPECT_FALSE(p.options.help);
 }
 
@@ -50,9 +51,30 @@ TEST(BurnOptions, TakesEveryOptionInEitherSpelling) {
         EXPECT_EQ(p.options.gifPath, "a b.gif");
         EXPECT_TRUE(p.options.hashes);
     }
-    Parsed largest = parse({"--desktop", "d", "--frames", "2147483647"});
+    Parsed largest = parse({"--desktop", "d", "--frames", "2147483647", "--hashes"});
     ASSERT_TRUE(largest.ok) << largest.error;
     EXPECT_EQ(largest.options.frames, kMaxBurnCount);
+}
+
+// Only a separate value is taken for a forgotten one; attached, or with one dash, it is a name.
+TEST(BurnOptions, TakesNamesThatLookLikeOptionsWhereTheyCannotBeASlip) {
+    Parsed p = parse({"--desktop=--d.png", "--gif", "-g.gif", "--out=--frames"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.desktopPath, "--d.png");
+    EXPECT_EQ(p.options.gifPath, "-g.gif");
+    EXPECT_EQ(p.options.outDir, "--frames");
+}
+
+TEST(BurnOptions, HelpFitsEightyColumnsAndNamesThePictureFormats) {
+    std::istringstream help(burnUsage());
+    int count = 0;
+    for (std::string line; std::getline(help, line); ++count) {
+        EXPECT_LE(line.size(), 80u) << line;
+    }
+    EXPECT_GT(count, 10);
+    for (const char* format : {"PNG", "JPEG", "BMP"}) {
+        EXPECT_NE(std::string(burnUsage()).find(format), std::string::npos) << format;
+    }
 }
 
 TEST(BurnOptions, HelpWinsOverEverythingElse) {
@@ -97,6 +119,16 @@ TEST(BurnOptions, RefusesBadCommandLines) {
         {"given twice", {"--desktop", "d", "--frames", "5", "--frames=6"},
          "--frames is given more than once"},
         {"hashes with value", {"--desktop", "d", "--hashes=yes"}, "--hashes takes no value"},
+        {"out followed by an option", {"--desktop", "d", "--out", "--hashes"},
+         "--out needs a value, not the option '--hashes'"},
+        {"gif followed by an option", {"--desktop", "d", "--gif", "--out", "o"},
+         "--gif needs a value, not the option '--out'"},
+        {"picture followed by an option", {"--desktop", "--hashes"},
+         "--desktop needs a value, not the option '--hashes'"},
+        {"count followed by an option", {"--desktop", "d", "--frames", "--every", "2"},
+         "--frames needs a value, not the option '--every'"},
+        {"nothing to save", {"--desktop", "d", "--frames", "5"},
+         "nothing to save: give --out DIR, --gif FILE or --hashes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,6 +18,9 @@ struct ProgramResult {
     std::string err;
 };
 
+// As stdoutPath: start the program with its standard output closed.
+inline const std::string kStdoutClosed = "(closed)";
+
 class RunningProgram {
 public:
     // Starts argv[0] (a path) with standard input from /dev/null and standard output into
@@ -28,6 +31,7 @@ public:
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
 
+    pid_t pid() const { return pid_; }
     void sendSignal(int signo);
     // Waits for the end, polling; past the deadline kills it and reports timedOut.
     ProgramResult wait(std::chrono::milliseconds timeout);

@@ -1,0 +1,199 @@
+// Where varnolt-burn's output goes: an existing file is replaced keeping its links and mode, a
+// symbolic link's target is written, a device or a FIFO gets the bytes straight through, and a
+// closed standard output is never taken by another file.
+#include <filesystem>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "run_program.h"
+#include "test_pictures.h"
+
+namespace varnolt {
+namespace {
+
+using testing::Bytes;
+using testing::ProgramResult;
+using testing::ScratchFolder;
+
+// Three GIF frames (0, 1 and 2) of a small picture: quick, and enough to count.
+std::vector<std::string> burnArgs(const ScratchFolder& folder, const std::string& gif) {
+    return {VARNOLT_BURN_PATH, "--desktop", folder.file("desktop.png"), "--frames", "2",
+            "--every", "1", "--gif", gif};
+}
+
+void writeDesktop(const ScratchFolder& folder) {
+    testing::writeFile(folder.file("desktop.png"),
+                       testing::encodePng(testing::patternPicture(64, 48)));
+}
+
+struct stat statOf(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+// Reads a FIFO on a thread until its writer closes it, so that a program can write into it
+// while the test waits for the program's end.
+class FifoReader {
+public:
+    explicit FifoReader(std::string path) : path_(std::move(path)) {
+        EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0);
+        thread_ = std::thread([this] {
+            int fd = open(path_.c_str(), O_RDONLY);
+            if (fd < 0) {
+                return;
+            }
+            unsigned char buffer[65536];
+            for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
+                bytes_.insert(bytes_.end(), buffer, buffer + got);
+            }
+            close(fd);
+        });
+    }
+    ~FifoReader() { finish(); }
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+
+    // What was read; a writer that never came is stood in for, so that the thread ends.
+    Bytes finish() {
+        if (thread_.joinable()) {
+            int release = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+            if (release >= 0) {
+                close(release);
+            }
+            thread_.join();
+        }
+        return bytes_;
+    }
+
+private:
+    std::string path_;
+    Bytes bytes_;
+    std::thread thread_;
+};
+
+TEST(BurnOutputs, ExistingFilesKeepTheirLinksAndMode) {
+    ScratchFolder folder;
+    writeDesktop(folder);
+    testing::writeFile(folder.file("shared.gif"), std::string("old"));
+    chmod(folder.file("shared.gif").c_str(), 0640);
+    ASSERT_EQ(link(folder.file("shared.gif").c_str(), folder.file("shared-too.gif").c_str()), 0);
+    std::filesystem::create_directory(folder.file("sub"));
+    testing::writeFile(folder.file("sub/target.gif"), std::string("old"));
+    chmod(folder.file("sub/target.gif").c_str(), 0604);
+    std::filesystem::create_symlink("sub/target.gif", folder.file("link.gif"));
+    testing::writeFile(folder.file("lone.gif"), std::string("old"));
+    chmod(folder.file("lone.gif").c_str(), 0600);
+    if (geteuid() == 0) {
+        // Root's replacement would otherwise become root's.
+        ASSERT_EQ(chown(folder.file("lone.gif").c_str(), 4321, 4321), 0);
+    }
+    const std::vector<std::string> names = folder.list();
+
+    struct Case {
+        const char* name;
+        const char* given;  // the --gif path
+        const char* written;  // where the GIF must be found
+        mode_t mode;
+    };
+    const Case cases[] = {
+        {"hard link", "shared.gif", "shared-too.gif", 0640},
+        {"symbolic link into a subfolder", "link.gif", "sub/target.gif", 0604},
+        {"lone file", "lone.gif", "lone.gif", 0600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct stat before = statOf(folder.file(c.written));
+        ProgramResult run = testing::runProgram(burnArgs(folder, folder.file(c.given)));
+        ASSERT_TRUE(run.exited);
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_EQ(testing::gifFrameCount(testing::readFile(folder.file(c.written))), 3);
+        struct stat after = statOf(folder.file(c.written));
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_nlink, before.st_nlink);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+    }
+    EXPECT_EQ(statOf(folder.file("shared.gif")).st_ino,
+              statOf(folder.file("shared-too.gif")).st_ino);
+    EXPECT_TRUE(S_ISLNK(statOf(folder.file("link.gif")).st_mode));
+    EXPECT_EQ(folder.list(), names);
+    EXPECT_EQ(std::filesystem::directory_iterator(folder.file("sub"))->path().filename(),
+              "target.gif");
+}
+
+TEST(BurnOutputs, DevicesAndFifosAreWrittenStraightThrough) {
+    ScratchFolder folder;
+    writeDesktop(folder);
+
+    {
+        SCOPED_TRACE("FIFO");
+        FifoReader reader(folder.file("burn.gif"));
+        ProgramResult run = testing::runProgram(burnArgs(folder, folder.file("burn.gif")));
+        Bytes gif = reader.finish();
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_EQ(testing::gifFrameCount(gif), 3);
+        EXPECT_TRUE(S_ISFIFO(statOf(folder.file("burn.gif")).st_mode));
+    }
+    {
+        // As root a wrong rename would replace the device, so root writes to a node of its
+        // own that stands for /dev/null; anyone else cannot replace /dev/null itself.
+        SCOPED_TRACE("device");
+        std::string device = "/dev/null";
+        if (geteuid() == 0) {
+            device = folder.file("null");
+            ASSERT_EQ(mknod(device.c_str(), S_IFCHR | 0666, statOf("/dev/null").st_rdev), 0);
+        }
+        ProgramResult run = testing::runProgram(burnArgs(folder, device));
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        EXPECT_TRUE(S_ISCHR(statOf(device).st_mode));
+        EXPECT_EQ(statOf(device).st_rdev, statOf("/dev/null").st_rdev);
+    }
+    for (const char* name : {"/dev/stdout", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(name);
+        ProgramResult toFile = testing::runProgram(burnArgs(folder, name));
+        EXPECT_EQ(toFile.exitStatus, 0) << toFile.err;
+        EXPECT_EQ(testing::gifFrameCount(Bytes(toFile.out.begin(), toFile.out.end())), 3);
+
+        FifoReader reader(folder.file("stdout"));
+        testing::RunningProgram program(burnArgs(folder, name), folder.file("stdout"));
+        ProgramResult toPipe = program.wait(std::chrono::seconds(60));
+        EXPECT_EQ(toPipe.exitStatus, 0) << toPipe.err;
+        EXPECT_EQ(testing::gifFrameCount(reader.finish()), 3);
+        std::filesystem::remove(folder.file("stdout"));
+    }
+    EXPECT_EQ(folder.list(), geteuid() == 0
+                                 ? (std::vector<std::string>{"burn.gif", "desktop.png", "null"})
+                                 : (std::vector<std::string>{"burn.gif", "desktop.png"}));
+}
+
+// With standard output closed the GIF's temporary file once took descriptor 1 and the hash
+// lines went into the GIF.
+TEST(BurnOutputs, ClosedStandardOutputIsNeverWrittenInto) {
+    ScratchFolder folder;
+    writeDesktop(folder);
+    const std::string gif = folder.file("burn.gif");
+
+    testing::RunningProgram withHashes(
+        {VARNOLT_BURN_PATH, "--desktop", folder.file("desktop.png"), "--frames", "2", "--gif",
+         gif, "--hashes"},
+        testing::kStdoutClosed);
+    ProgramResult failed = withHashes.wait(std::chrono::seconds(60));
+    EXPECT_EQ(failed.exitStatus, 1);
+    EXPECT_NE(failed.err.find("cannot write the hashes: Bad file descriptor"), std::string::npos)
+        << failed.err;
+    EXPECT_EQ(folder.list(), (std::vector<std::string>{"desktop.png"}));
+
+    testing::RunningProgram gifOnly(burnArgs(folder, gif), testing::kStdoutClosed);
+    ProgramResult done = gifOnly.wait(std::chrono::seconds(60));
+    EXPECT_EQ(done.exitStatus, 0) << done.err;
+    EXPECT_EQ(testing::gifFrameCount(testing::readFile(gif)), 3);
+}
+
+}  // namespace
+}  // namespace varnolt
