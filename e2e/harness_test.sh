@@ -1,7 +1,7 @@
 #!/bin/bash
 # The harness itself: a private Xvfb showing a known desktop, varnolt_probe under Wine seeing
 # that desktop and driving a window, screenshots read back, and nothing left running after a
-# test that fails on purpose.
+# test that fails on purpose, not even the folder of its Wine server.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -14,6 +14,7 @@ body() {
     if [[ ${E2E_FAIL_AT_END:-0} == 1 ]]; then
         e2e_wine_start notepad "$VARNOLT_PROBE" run 'C:\windows\notepad.exe' 60000
         e2e_wait_window 'Untitled - Notepad' 20 >/dev/null
+        "$E2E_WINE/prefix" server-folder "$WINEPREFIX" >>"$E2E_REPORT"
         e2e_fail "failing on purpose with notepad still running"
     fi
 
@@ -32,6 +33,7 @@ body() {
     done
 
     e2e_expect_eq "screen saver flag of a new prefix" 1 "$(e2e_probe saver-active)"
+    "$E2E_WINE/prefix" server-folder "$WINEPREFIX" >>"$E2E_REPORT"
     e2e_expect_eq "window that does not exist" 0 "$(e2e_probe window 'no such window')"
     local status=0
     e2e_probe close 'no such window' || status=$?
@@ -92,7 +94,8 @@ trap 'rm -f "$report"' EXIT
 for failAtEnd in 0 1; do
     status=0
     E2E_REPORT=$report E2E_FAIL_AT_END=$failAtEnd bash "$0" --body || status=$?
-    { read -r prefix scratch; read -r xvfb; } <"$report"
+    serverFolder=""
+    { read -r prefix scratch; read -r xvfb; read -r serverFolder; } <"$report"
     if ((status != failAtEnd)); then
         echo "harness body (fail at end: $failAtEnd) exited with $status" >&2
         exit 1
@@ -106,6 +109,13 @@ for failAtEnd in 0 1; do
         exit 1
     fi
     [[ ! -e $prefix ]] || { echo "prefix $prefix was not removed" >&2; exit 1; }
+    [[ -n $serverFolder ]] || { echo "the body did not report its server folder" >&2; exit 1; }
+    # Debian's Wine makes a folder for each prefix around the server's own: both must go.
+    parent=$(dirname "$serverFolder")
+    if [[ -e $serverFolder ]] || { [[ $(basename "$parent") == wine-* ]] && [[ -e $parent ]]; }; then
+        echo "Wine's server folder $serverFolder (or its parent) was left behind" >&2
+        exit 1
+    fi
     if ((failAtEnd)); then
         [[ -f $scratch/notepad.out ]] || { echo "logs of the failed test were not kept" >&2; exit 1; }
         rm -rf "$scratch"

@@ -13,6 +13,8 @@
 #                            check that a screenshot shows it; Wine's screen capture then sees
 #                            it too. FILE may have more bits a channel or transparency (over
 #                            black); the screen shows 8 bits a channel
+#   e2e_keep_x_state         save the screen-saver settings and display mode of $DISPLAY, and
+#                            put them back at exit, once every program has ended
 # Programs (under scripts/wine/run, on $DISPLAY)
 #   e2e_wine PROGRAM ARGS..  run to the end; its output is ours, its exit code returned
 #   e2e_wine_start NAME PROGRAM ARGS..
@@ -53,6 +55,8 @@ E2E_DEPTH=24
 E2E_WATCHDOG=""
 E2E_STATUS=""
 E2E_FAILED=0
+E2E_X_STATE=""
+E2E_X_STATE_DISPLAY=""
 declare -A E2E_PIDS=()
 
 e2e_log() {
@@ -81,8 +85,9 @@ e2e_poll() {
 
 e2e__cleanup() {
     local status=$?
-    trap - EXIT INT TERM
-    # Cleaning up goes on past any failure.
+    trap - EXIT
+    # Cleaning up goes on past any failure, and past a second Ctrl-C: the display must come back.
+    trap '' INT TERM HUP
     set +e
     local name pid
     for name in "${!E2E_PIDS[@]}"; do
@@ -94,6 +99,12 @@ e2e__cleanup() {
     for pid in "${E2E_PIDS[@]}"; do
         wait "$pid" 2>/dev/null
     done
+    # Only now: a Wine program still running could change the display again.
+    if [[ -n $E2E_X_STATE ]] &&
+        ! DISPLAY=$E2E_X_STATE_DISPLAY "$E2E_WINE/x-state" restore "$E2E_X_STATE"; then
+        e2e_log "FAIL: display $E2E_X_STATE_DISPLAY was not put back as it was"
+        ((status != 0)) || status=1
+    fi
     [[ -n $E2E_XVFB_PID ]] && "$E2E_WINE/xvfb" stop "$E2E_XVFB_PID"
     if [[ -n $E2E_WATCHDOG ]]; then
         kill "$E2E_WATCHDOG" 2>/dev/null
@@ -117,6 +128,7 @@ e2e_init() {
     trap e2e__cleanup EXIT
     trap 'e2e_log "interrupted"; exit 130' INT
     trap 'e2e_log "out of time (watchdog or ctest)"; exit 124' TERM
+    trap 'e2e_log "hung up"; exit 129' HUP
     E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/varnolt-e2e-$E2E_NAME.XXXXXX")
     WINEPREFIX=$("$E2E_WINE/prefix" clone "$E2E_DIR/prefix") || e2e_fail "no Wine prefix"
     export WINEPREFIX
@@ -144,6 +156,14 @@ e2e_start_xvfb() {
     E2E_HEIGHT=${E2E_HEIGHT%%x*}
     E2E_DEPTH=${size##*x}
     e2e_log "Xvfb $size on $DISPLAY"
+}
+
+e2e_keep_x_state() {
+    [[ -n ${DISPLAY:-} ]] || e2e_fail "no X display to keep"
+    "$E2E_WINE/x-state" save "$E2E_DIR/x-state" || e2e_fail "cannot save the state of $DISPLAY"
+    E2E_X_STATE=$E2E_DIR/x-state
+    E2E_X_STATE_DISPLAY=$DISPLAY
+    e2e_log "saved the state of $DISPLAY: $(tr '\n' ';' <"$E2E_X_STATE")"
 }
 
 e2e_screenshot() {

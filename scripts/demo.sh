@@ -5,7 +5,8 @@
 #   scripts/demo.sh [--display] [--out DIR]
 #
 # --display  run the renderer on your own X display ($DISPLAY) instead of a virtual 1024 x 768
-#            one; it captures your desktop and switches the display mode while it runs
+#            one; it captures your desktop and switches the display mode while it runs, and
+#            your screen-saver settings and display mode are put back however the run ends
 # --out DIR  where the frames, the GIF and the screenshots go (default: out/demo)
 set -euo pipefail
 
@@ -52,6 +53,8 @@ export VARNOLT_E2E_BUDGET=180
 source "$root/e2e/lib.sh"
 e2e_init demo
 if ((ownDisplay)); then
+    # Wine's exclusive mode leaves the screen saver off and, if killed, the mode switched.
+    e2e_keep_x_state
     export VARNOLT_WINE_DISPLAY=$DISPLAY
 else
     e2e_start_xvfb 1024x768x24
