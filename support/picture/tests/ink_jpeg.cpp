@@ -1,4 +1,4 @@
-// CMYK and YCCK JPEG files for the tests, written with libjpeg, which stb cannot write.
+// CMYK, YCCK and progressive JPEG files for the tests, written with libjpeg: stb writes none.
 #include <cstdio>
 #include <cstdlib>
 
@@ -33,6 +33,33 @@ Bytes encodeInkJpeg(int width, int height, const Bytes& ink, InkForm form) {
             row[i] = form == InkForm::PlainCmyk ? amount : static_cast<unsigned char>(255 - amount);
         }
         JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+Bytes encodeProgressiveJpeg(const RawPicture& picture) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(picture.width);
+    info.image_height = static_cast<JDIMENSION>(picture.height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 3;
+    for (int y = 0; y < picture.height; ++y) {
+        JSAMPROW rows[1] = {const_cast<unsigned char*>(&picture.pixels[y * rowBytes])};
         jpeg_write_scanlines(&info, rows, 1);
     }
     jpeg_finish_compress(&info);

@@ -1,4 +1,5 @@
-// CMYK and YCCK JPEG files as printers' tools write them, Adobe's inverted channels included.
+// JPEG files that libjpeg writes and stb cannot: CMYK and YCCK as printers' tools write them,
+// Adobe's inverted channels included, and progressive ones.
 #include <gtest/gtest.h>
 
 #include "picture_file.h"
@@ -62,6 +63,40 @@ TEST(InkJpeg, ShowsInkAsLight) {
             }
         }
     }
+}
+
+std::size_t findFrameHeader(const Bytes& jpeg) {
+    for (std::size_t i = 0; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2) {
+            return i;
+        }
+    }
+    ADD_FAILURE() << "no progressive frame header";
+    return 0;
+}
+
+// A progressive file is held whole while it is read; one that claims a huge size is refused
+// before that memory is taken, with its size in the message, and a small one reads as usual.
+TEST(InkJpeg, ProgressiveJpegNeedsBoundedMemory) {
+    const testing::RawPicture small = testing::patternPicture(40, 24);
+    Bytes claimsHuge = testing::encodeProgressiveJpeg(small);
+    const std::size_t sof = findFrameHeader(claimsHuge);
+    claimsHuge[sof + 5] = 0x3E;  // height 0x3E80 = 16000
+    claimsHuge[sof + 6] = 0x80;
+    claimsHuge[sof + 7] = 0x3E;  // width 16000
+    claimsHuge[sof + 8] = 0x80;
+    testing::ScratchFolder folder;
+    testing::writeFile(folder.file("small.jpg"), testing::encodeProgressiveJpeg(small));
+    testing::writeFile(folder.file("huge.jpg"), claimsHuge);
+    PictureFile picture;
+    std::string error;
+    ASSERT_TRUE(picture.load(folder.file("small.jpg"), &error)) << error;
+    EXPECT_EQ(picture.width(), 40);
+    EXPECT_EQ(picture.height(), 24);
+    EXPECT_FALSE(picture.load(folder.file("huge.jpg"), &error));
+    EXPECT_EQ(error, "'" + folder.file("huge.jpg") +
+                         "' is a 16000 x 16000 JPEG stored in several scans, which needs more "
+                         "than 32 MB to decode");
 }
 
 }  // namespace

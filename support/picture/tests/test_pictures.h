@@ -50,6 +50,8 @@ Bytes bmpAround(int width, int height, int bits, uint32_t compression, const Byt
 // Only where libjpeg is found.
 enum class InkForm { AdobeCmyk, AdobeYcck, PlainCmyk };
 Bytes encodeInkJpeg(int width, int height, const Bytes& ink, InkForm form);
+// A progressive JPEG of an RGB picture, likewise only where libjpeg is found.
+Bytes encodeProgressiveJpeg(const RawPicture& picture);
 
 // Decodes PNG, JPEG, BMP or the first frame of a GIF to RGB; false when it cannot.
 bool decodeRgb(const Bytes& file, RawPicture* picture);
