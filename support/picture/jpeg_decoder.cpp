@@ -21,10 +21,11 @@
 namespace varnolt {
 namespace {
 
-// A JPEG in several scans (progressive ones) is held whole while it is read; beyond this
-// libjpeg refuses it instead of growing, which keeps a small file claiming a huge size cheap.
-// It covers a 10-megapixel progressive photo.
-constexpr long kWorkingMemoryCap = 32L << 20;
+// A JPEG in several scans (progressive ones) is held whole while it is read, 3 bytes a pixel
+// with colour subsampled (6 without); beyond this cap libjpeg refuses it instead of growing.
+// It covers a 20-megapixel progressive photo, and a small file cannot fill it: every block
+// takes at least a bit of data.
+constexpr long kWorkingMemoryCap = 64L << 20;
 
 struct ErrorTrap {
     jpeg_error_mgr base;  // first, so that libjpeg's pointer to it is a pointer to the trap

@@ -96,7 +96,7 @@ TEST(InkJpeg, ProgressiveJpegNeedsBoundedMemory) {
     EXPECT_FALSE(picture.load(folder.file("huge.jpg"), &error));
     EXPECT_EQ(error, "'" + folder.file("huge.jpg") +
                          "' is a 16000 x 16000 JPEG stored in several scans, which needs more "
-                         "than 32 MB to decode");
+                         "than 64 MB to decode");
 }
 
 }  // namespace
