@@ -13,8 +13,8 @@ namespace varnolt {
 
 class PictureFile final : public DesktopPicture {
 public:
-    // The largest width or height accepted: far above any screen, and small enough that the
-    // decoded picture and the effect's copy of it fit in a 32-bit process.
+    // The largest width or height accepted: far above any screen or camera, and a bound on
+    // the decoders' row buffers, since the whole picture is never held.
     static constexpr int kMaxSide = 16384;
 
     // Whether this build decodes JPEG: the Windows build, which only reads the project's own
@@ -36,7 +36,7 @@ public:
     int height() const override { return height_; }
     void copyPixelsTo(unsigned char* dst) const override;
 
-    // The decoded pixels, 3 bytes each in the order blue, green, red, rows top first.
+    // The kept pixels, 3 bytes each in the order blue, green, red, rows top first.
     const std::vector<unsigned char>& pixels() const { return pixels_; }
 
 private:

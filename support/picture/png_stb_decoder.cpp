@@ -1,5 +1,7 @@
 // The PNG decoder of a build without libpng (the Windows build, whose tests read only the
 // project's own samples): stb_image over the whole file, which checks no CRC or checksum.
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -19,6 +21,49 @@ namespace {
 // Far more than the samples need, and little enough that stb's 32-bit sizes cannot overflow.
 constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 constexpr int kMaxStbSide = 4096;
+
+// stb reads through these so that a decoder asking for bytes beyond the end of the file is
+// noticed: stb would otherwise go on with zeros and pass a cut-off picture as whole.
+struct ByteSource {
+    const unsigned char* data;
+    std::size_t size;
+    std::size_t pos = 0;
+    bool wantedPastEnd = false;
+};
+
+int readBytes(void* user, char* out, int count) {
+    auto* source = static_cast<ByteSource*>(user);
+    const std::size_t left = source->size - source->pos;
+    if (count > 0 && left == 0) {
+        source->wantedPastEnd = true;
+    }
+    const std::size_t n = std::min(left, static_cast<std::size_t>(count < 0 ? 0 : count));
+    std::memcpy(out, source->data + source->pos, n);
+    source->pos += n;
+    return static_cast<int>(n);
+}
+
+void skipBytes(void* user, int count) {
+    auto* source = static_cast<ByteSource*>(user);
+    if (count < 0) {
+        source->pos -= std::min(static_cast<std::size_t>(-static_cast<long long>(count)),
+                                source->pos);
+        return;
+    }
+    if (static_cast<std::size_t>(count) > source->size - source->pos) {
+        source->wantedPastEnd = true;
+        source->pos = source->size;
+        return;
+    }
+    source->pos += static_cast<std::size_t>(count);
+}
+
+int atEnd(void* user) {
+    auto* source = static_cast<ByteSource*>(user);
+    return source->pos >= source->size ? 1 : 0;
+}
+
+const stbi_io_callbacks kCallbacks = {readBytes, skipBytes, atEnd};
 
 }  // namespace
 
@@ -41,8 +86,8 @@ DecodeReport decodePng(PictureStream& stream, int maxSide, KeptRegion* region) {
     int width = 0;
     int height = 0;
     int channels = 0;
-    const int size = static_cast<int>(bytes.size());
-    if (!stbi_info_from_memory(bytes.data(), size, &width, &height, &channels)) {
+    ByteSource header{bytes.data(), bytes.size()};
+    if (!stbi_info_from_callbacks(&kCallbacks, &header, &width, &height, &channels)) {
         report.outcome = DecodeOutcome::Truncated;
         return report;
     }
@@ -56,14 +101,19 @@ DecodeReport decodePng(PictureStream& stream, int maxSide, KeptRegion* region) {
         report.detail = "larger than this build reads";
         return report;
     }
+    ByteSource body{bytes.data(), bytes.size()};
     std::unique_ptr<stbi_uc, void (*)(void*)> rgba(
-        stbi_load_from_memory(bytes.data(), size, &width, &height, &channels, 4),
+        stbi_load_from_callbacks(&kCallbacks, &body, &width, &height, &channels, 4),
         &stbi_image_free);
-    if (!rgba || width != report.width || height != report.height) {
+    if (!rgba || body.wantedPastEnd || width != report.width || height != report.height) {
         const char* reason = stbi_failure_reason();
         report.detail = reason != nullptr ? reason : "";
-        report.outcome =
-            report.detail == "outofdata" ? DecodeOutcome::Truncated : DecodeOutcome::Corrupt;
+        // stb reports a chunk cut short as "outofdata" without reading past the end.
+        const bool cut = body.wantedPastEnd || report.detail == "outofdata";
+        report.outcome = cut ? DecodeOutcome::Truncated : DecodeOutcome::Corrupt;
+        if (cut) {
+            report.detail.clear();
+        }
         return report;
     }
     if (!region->start(width, height)) {
