@@ -1,7 +1,7 @@
 // PNG decoding with libpng, row by row from the stream: every chunk's CRC and the image data's
 // Adler-32 are checked, and only the kept region of each row is stored.
 #include <csetjmp>
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include <png.h>
