@@ -1,14 +1,18 @@
-// libjpeg's errors arrive through callbacks that must not return; they jump back to the one
-// setjmp here, and every object alive across that jump is a plain C struct owned by the caller.
-#include "jpeg_decoder.h"
-
+// JPEG decoding with libjpeg-turbo, row by row from the stream. libjpeg's errors arrive through
+// callbacks that must not return; they jump back to the one setjmp here, and every object
+// alive across that jump lives outside that frame.
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <memory>
 #include <new>
+#include <string>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
+
+#include "picture_decoding.h"
 
 #ifndef JCS_EXTENSIONS
 #error "libjpeg-turbo is needed: it decodes straight into blue-green-red"
@@ -17,6 +21,12 @@
 namespace varnolt {
 namespace {
 
+// A JPEG in several scans (progressive ones) is held whole while it is read, 3 bytes a pixel
+// with colour subsampled (6 without); beyond this cap libjpeg refuses it instead of growing.
+// It covers a 20-megapixel progressive photo, and a small file cannot fill it: every block
+// takes at least a bit of data.
+constexpr long kWorkingMemoryCap = 64L << 20;
+
 struct ErrorTrap {
     jpeg_error_mgr base;  // first, so that libjpeg's pointer to it is a pointer to the trap
     std::jmp_buf jump;
@@ -24,11 +34,18 @@ struct ErrorTrap {
     char message[JMSG_LENGTH_MAX];
 };
 
-// Everything the setjmp frame touches after the jump lives here, outside that frame.
+struct StreamSource {
+    jpeg_source_mgr base;  // first, for the same reason
+    PictureStream* stream;
+    JOCTET buffer[1 << 16];
+};
+
 struct JpegSession {
     jpeg_decompress_struct info;
     ErrorTrap trap;
+    StreamSource source;
     bool created;
+    std::vector<unsigned char> row;
 };
 
 [[noreturn]] void trapError(j_common_ptr info) {
@@ -48,61 +65,134 @@ void trapWarning(j_common_ptr info, int level) {
     trapError(info);
 }
 
-JpegOutcome decodeInSession(JpegSession* session, const unsigned char* data, std::size_t size,
-                            int maxSide, JpegPicture* picture) {
+void startSource(j_decompress_ptr) {}
+
+boolean fillSource(j_decompress_ptr info) {
+    auto* source = reinterpret_cast<StreamSource*>(info->src);
+    std::size_t got = source->stream->read(source->buffer, sizeof source->buffer);
+    if (got == 0) {
+        // The end came before the end marker: libjpeg's own fake marker, with the warning
+        // that refuses the file.
+        WARNMS(info, JWRN_JPEG_EOF);
+        source->buffer[0] = 0xFF;
+        source->buffer[1] = JPEG_EOI;
+        got = 2;
+    }
+    source->base.next_input_byte = source->buffer;
+    source->base.bytes_in_buffer = got;
+    return TRUE;
+}
+
+void skipSource(j_decompress_ptr info, long count) {
+    auto* source = reinterpret_cast<StreamSource*>(info->src);
+    while (count > 0) {
+        if (source->base.bytes_in_buffer == 0) {
+            fillSource(info);
+        }
+        std::size_t step = std::min<std::size_t>(static_cast<std::size_t>(count),
+                                                 source->base.bytes_in_buffer);
+        source->base.next_input_byte += step;
+        source->base.bytes_in_buffer -= step;
+        count -= static_cast<long>(step);
+    }
+}
+
+void endSource(j_decompress_ptr) {}
+
+// Ink amounts to light: Adobe's files store each CMYK channel inverted (255 is no ink).
+void cmykToBgr(const unsigned char* cmyk, int count, bool inverted, unsigned char* bgr) {
+    for (int i = 0; i < count; ++i, cmyk += 4, bgr += 3) {
+        unsigned c = inverted ? cmyk[0] : 255u - cmyk[0];
+        unsigned m = inverted ? cmyk[1] : 255u - cmyk[1];
+        unsigned y = inverted ? cmyk[2] : 255u - cmyk[2];
+        unsigned k = inverted ? cmyk[3] : 255u - cmyk[3];
+        bgr[0] = static_cast<unsigned char>((y * k + 127) / 255);
+        bgr[1] = static_cast<unsigned char>((m * k + 127) / 255);
+        bgr[2] = static_cast<unsigned char>((c * k + 127) / 255);
+    }
+}
+
+DecodeOutcome decodeInSession(JpegSession* session, int maxSide, KeptRegion* region,
+                              DecodeReport* report) {
     jpeg_decompress_struct* info = &session->info;
     if (setjmp(session->trap.jump) != 0) {
-        return session->trap.code == JWRN_JPEG_EOF        ? JpegOutcome::Truncated
-               : session->trap.code == JERR_OUT_OF_MEMORY ? JpegOutcome::OutOfMemory
-                                                          : JpegOutcome::Corrupt;
+        switch (session->trap.code) {
+        case JWRN_JPEG_EOF: return DecodeOutcome::Truncated;
+        case JERR_OUT_OF_MEMORY: return DecodeOutcome::OutOfMemory;
+        case JERR_NO_BACKING_STORE: return DecodeOutcome::TooMuchMemory;
+        default: return DecodeOutcome::Corrupt;
+        }
     }
     jpeg_create_decompress(info);
     session->created = true;
-    jpeg_mem_src(info, data, static_cast<unsigned long>(size));
+    info->mem->max_memory_to_use = kWorkingMemoryCap;
+    info->src = &session->source.base;
     jpeg_read_header(info, TRUE);
-    picture->width = static_cast<int>(std::min<JDIMENSION>(info->image_width, 0x7FFFFFFF));
-    picture->height = static_cast<int>(std::min<JDIMENSION>(info->image_height, 0x7FFFFFFF));
-    if (picture->width > maxSide || picture->height > maxSide) {
-        return JpegOutcome::TooLarge;
+    report->width = static_cast<int>(std::min<JDIMENSION>(info->image_width, 0x7FFFFFFF));
+    report->height = static_cast<int>(std::min<JDIMENSION>(info->image_height, 0x7FFFFFFF));
+    if (report->width > maxSide || report->height > maxSide) {
+        return DecodeOutcome::TooLarge;
     }
-    info->out_color_space = JCS_EXT_BGR;
+    const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
+    // libjpeg turns YCCK into CMYK but goes no further; the last step to light is ours.
+    info->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
     jpeg_start_decompress(info);
-    if (info->output_components != 3 || info->output_width != info->image_width ||
+    const int components = cmyk ? 4 : 3;
+    if (info->output_components != components || info->output_width != info->image_width ||
         info->output_height != info->image_height) {
-        return JpegOutcome::Corrupt;
+        return DecodeOutcome::Corrupt;
     }
-    std::size_t rowBytes = static_cast<std::size_t>(picture->width) * 3;
-    // Resizing may throw; the vector belongs to the caller's frame, not to this one.
+    if (!region->start(report->width, report->height)) {
+        return DecodeOutcome::OutOfMemory;
+    }
+    // Resizing may throw; the vector belongs to the session, not to this frame.
     try {
-        picture->bgr.resize(rowBytes * static_cast<std::size_t>(picture->height));
+        session->row.resize(static_cast<std::size_t>(report->width) * components);
     } catch (const std::bad_alloc&) {
-        return JpegOutcome::OutOfMemory;
+        return DecodeOutcome::OutOfMemory;
     }
     while (info->output_scanline < info->output_height) {
-        JSAMPROW row = picture->bgr.data() + rowBytes * info->output_scanline;
+        const int y = static_cast<int>(info->output_scanline);
+        JSAMPROW row = session->row.data();
         jpeg_read_scanlines(info, &row, 1);
+        unsigned char* kept = region->row(y);
+        if (kept == nullptr) {
+            continue;  // still decoded, so that its data is checked
+        }
+        if (cmyk) {
+            cmykToBgr(row, region->width(), info->saw_Adobe_marker != 0, kept);
+        } else {
+            std::copy(row, row + static_cast<std::size_t>(region->width()) * 3, kept);
+        }
     }
     jpeg_finish_decompress(info);
-    return JpegOutcome::Decoded;
+    return DecodeOutcome::Decoded;
 }
 
 }  // namespace
 
-JpegOutcome decodeJpeg(const unsigned char* data, std::size_t size, int maxSide,
-                       JpegPicture* picture) {
-    JpegSession session{};
-    session.info.err = jpeg_std_error(&session.trap.base);
-    session.trap.base.error_exit = trapError;
-    session.trap.base.emit_message = trapWarning;
-    JpegOutcome outcome = decodeInSession(&session, data, size, maxSide, picture);
-    if (session.created) {
-        jpeg_destroy_decompress(&session.info);
+DecodeReport decodeJpeg(PictureStream& stream, int maxSide, KeptRegion* region) {
+    DecodeReport report;
+    auto session = std::make_unique<JpegSession>();
+    session->info.err = jpeg_std_error(&session->trap.base);
+    session->trap.base.error_exit = trapError;
+    session->trap.base.emit_message = trapWarning;
+    session->source.stream = &stream;
+    session->source.base.init_source = startSource;
+    session->source.base.fill_input_buffer = fillSource;
+    session->source.base.skip_input_data = skipSource;
+    session->source.base.resync_to_restart = jpeg_resync_to_restart;
+    session->source.base.term_source = endSource;
+    report.outcome = decodeInSession(session.get(), maxSide, region, &report);
+    if (session->created) {
+        jpeg_destroy_decompress(&session->info);
     }
-    if (outcome != JpegOutcome::Decoded) {
-        picture->bgr.clear();
-        picture->detail = session.trap.message;
+    if (report.outcome == DecodeOutcome::TooMuchMemory) {
+        report.detail = "more than " + std::to_string(kWorkingMemoryCap >> 20) + " MB";
+    } else if (report.outcome != DecodeOutcome::Decoded) {
+        report.detail = session->trap.message;
     }
-    return outcome;
+    return report;
 }
 
 }  // namespace varnolt

@@ -1,48 +1,31 @@
-// Reads a PNG or BMP file with stb_image, or a JPEG file with libjpeg, and keeps it in the
-// effect's blue-green-red layout, refusing anything truncated, corrupt or too large with a
-// reason that names the file.
+// Opens a picture file, recognises its format from its first bytes and has the matching
+// decoder read it once from start to end, keeping the top-left region the effect shows.
 #include "picture_file.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <system_error>
 
-#if VARNOLT_READS_JPEG
-#include "jpeg_decoder.h"
-#endif
-
-// The decoder stays private to this library so that a program linking it may bring its own.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_BMP
-#define STBI_NO_STDIO
-#define STBI_NO_LINEAR
-#include <stb_image.h>
+#include "picture_decoding.h"
 
 namespace varnolt {
 namespace {
 
-// Far more than any PNG of kMaxSide x kMaxSide needs; it stops a runaway read of a device.
-constexpr std::size_t kMaxFileBytes = std::size_t{1} << 30;
-
 enum class Format { Png, Jpeg, Bmp, Unknown };
 
-Format sniffFormat(const std::vector<unsigned char>& bytes) {
+Format sniffFormat(const unsigned char* head, std::size_t size) {
     static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() >= 8 && std::memcmp(bytes.data(), kPng, 8) == 0) {
+    if (size >= 8 && std::memcmp(head, kPng, 8) == 0) {
         return Format::Png;
     }
-    if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) {
+    if (size >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) {
         return Format::Jpeg;
     }
-    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
+    if (size >= 2 && head[0] == 'B' && head[1] == 'M') {
         return Format::Bmp;
     }
     return Format::Unknown;
@@ -67,8 +50,81 @@ bool fail(std::string* error, const std::string& reason) {
     return false;
 }
 
-bool readWholeFile(const std::string& path, std::vector<unsigned char>* bytes,
-                   std::string* error) {
+std::string failureText(const std::string& name, Format format, const DecodeReport& report) {
+    const std::string file = inQuotes(name);
+    const std::string size = std::to_string(report.width) + " x " + std::to_string(report.height);
+    switch (report.outcome) {
+    case DecodeOutcome::Decoded:
+        break;
+    case DecodeOutcome::Truncated:
+        return file + " is truncated: the " + formatName(format) + " data ends too early";
+    case DecodeOutcome::TooLarge:
+        return file + " is " + size + " pixels; at most " +
+               std::to_string(PictureFile::kMaxSide) + " on a side is accepted";
+    case DecodeOutcome::TooMuchMemory:
+        return file + " is a " + size + " " + formatName(format) + " stored in several scans, " +
+               "which needs " + report.detail + " to decode";
+    case DecodeOutcome::OutOfMemory:
+        return "not enough memory to decode " + file;
+    case DecodeOutcome::ReadFailed:
+        return "cannot read " + file + ": " + report.detail;
+    case DecodeOutcome::Corrupt:
+        break;
+    }
+    return file + " is not a valid " + formatName(format) + " picture" +
+           (report.detail.empty() ? "" : " (" + report.detail + ")");
+}
+
+}  // namespace
+
+PictureStream::PictureStream(std::FILE* file, const unsigned char* head, std::size_t headSize)
+    : file_(file), headSize_(headSize < sizeof head_ ? headSize : sizeof head_) {
+    std::memcpy(head_, head, headSize_);
+}
+
+std::size_t PictureStream::read(void* dst, std::size_t size) {
+    auto* out = static_cast<unsigned char*>(dst);
+    std::size_t fromHead = std::min(size, headSize_ - headPos_);
+    std::memcpy(out, head_ + headPos_, fromHead);
+    headPos_ += fromHead;
+    std::size_t got = fromHead;
+    if (got < size && errorNumber_ == 0) {
+        got += std::fread(out + got, 1, size - got, file_);
+        if (got < size && std::ferror(file_)) {
+            errorNumber_ = errno != 0 ? errno : EIO;
+        }
+    }
+    return got;
+}
+
+bool PictureStream::skip(std::size_t size) {
+    unsigned char scrap[4096];
+    while (size > 0) {
+        std::size_t step = std::min(size, sizeof scrap);
+        if (read(scrap, step) != step) {
+            return false;
+        }
+        size -= step;
+    }
+    return true;
+}
+
+bool KeptRegion::start(int pictureWidth, int pictureHeight) {
+    width_ = std::min(pictureWidth, kWidth);
+    height_ = std::min(pictureHeight, kHeight);
+    try {
+        pixels_.assign(static_cast<std::size_t>(width_) * height_ * 3, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool PictureFile::readsJpeg() { return VARNOLT_READS_JPEG != 0; }
+
+bool PictureFile::checksPngData() { return VARNOLT_CHECKS_PNG != 0; }
+
+bool PictureFile::load(const std::string& path, std::string* error) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         return fail(error, inQuotes(path) + " is a folder, not a picture file");
@@ -77,206 +133,52 @@ bool readWholeFile(const std::string& path, std::vector<unsigned char>* bytes,
     if (!file) {
         return fail(error, "cannot open " + inQuotes(path) + ": " + std::strerror(errno));
     }
-    // Read in chunks rather than trusting a size from the file system: pipes have none.
-    std::vector<unsigned char> data;
-    const std::size_t chunk = std::size_t{1} << 20;
-    for (;;) {
-        std::size_t used = data.size();
-        if (used > kMaxFileBytes) {
-            return fail(error, inQuotes(path) + " is larger than 1 GiB, too large for a picture");
-        }
-        data.resize(used + chunk);
-        std::size_t got = std::fread(data.data() + used, 1, chunk, file.get());
-        data.resize(used + got);
-        if (got < chunk) {
-            break;
-        }
-    }
-    if (std::ferror(file.get())) {
-        return fail(error, "cannot read " + inQuotes(path) + ": " + std::strerror(errno));
-    }
-    *bytes = std::move(data);
-    return true;
+    return load(file.get(), path, error);
 }
 
-// stb_image reads through these so that a decoder asking for bytes beyond the end of the
-// file is noticed: stb would otherwise go on with zeros and pass a cut-off picture as whole.
-struct ByteSource {
-    const unsigned char* data;
-    std::size_t size;
-    std::size_t pos = 0;
-    bool wantedPastEnd = false;
-};
-
-int readBytes(void* user, char* out, int count) {
-    auto* source = static_cast<ByteSource*>(user);
-    std::size_t left = source->size - source->pos;
-    if (count > 0 && left == 0) {
-        source->wantedPastEnd = true;
+bool PictureFile::load(std::FILE* file, const std::string& name, std::string* error) {
+    // Eight bytes tell the formats apart, so a device or a stray file is refused at once.
+    unsigned char head[8];
+    std::size_t headSize = std::fread(head, 1, sizeof head, file);
+    if (headSize < sizeof head && std::ferror(file)) {
+        return fail(error, "cannot read " + inQuotes(name) + ": " + std::strerror(errno));
     }
-    std::size_t n = std::min(left, static_cast<std::size_t>(count < 0 ? 0 : count));
-    std::memcpy(out, source->data + source->pos, n);
-    source->pos += n;
-    return static_cast<int>(n);
-}
-
-void skipBytes(void* user, int count) {
-    auto* source = static_cast<ByteSource*>(user);
-    if (count < 0) {
-        std::size_t back = static_cast<std::size_t>(-static_cast<long long>(count));
-        source->pos -= std::min(back, source->pos);
-        return;
+    if (headSize == 0) {
+        return fail(error, inQuotes(name) + " is empty");
     }
-    std::size_t left = source->size - source->pos;
-    if (static_cast<std::size_t>(count) > left) {
-        source->wantedPastEnd = true;
-        source->pos = source->size;
-        return;
-    }
-    source->pos += static_cast<std::size_t>(count);
-}
-
-int atEnd(void* user) {
-    auto* source = static_cast<ByteSource*>(user);
-    return source->pos >= source->size ? 1 : 0;
-}
-
-const stbi_io_callbacks kCallbacks = {readBytes, skipBytes, atEnd};
-
-std::string tooLarge(const std::string& path, int width, int height) {
-    return inQuotes(path) + " is " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels; at most " + std::to_string(PictureFile::kMaxSide) + " on a side is accepted";
-}
-
-std::string decodeFailure(const std::string& path, Format format, const ByteSource& source) {
-    const char* reason = stbi_failure_reason();
-    std::string code = reason != nullptr ? reason : "";
-    // stb reports a chunk cut short as "outofdata" without reading past the end.
-    if (source.wantedPastEnd || code == "outofdata") {
-        return inQuotes(path) + " is truncated: the " + formatName(format) +
-               " data ends too early";
-    }
-    if (code == "outofmem") {
-        return "not enough memory to decode " + inQuotes(path);
-    }
-    std::string text = inQuotes(path) + " is not a valid " + formatName(format) + " picture";
-    // stb leaves these behind from probing for other formats or from its catch-all; they
-    // say nothing about this file.
-    if (!code.empty() && code != "bad png sig" && code != "unknown image type") {
-        text += " (" + code + ")";
-    }
-    return text;
-}
-
-#if VARNOLT_READS_JPEG
-bool decodeJpegFile(const std::string& path, const std::vector<unsigned char>& bytes,
-                    int* width, int* height, std::vector<unsigned char>* bgr, std::string* error) {
-    JpegPicture picture;
-    switch (decodeJpeg(bytes.data(), bytes.size(), PictureFile::kMaxSide, &picture)) {
-    case JpegOutcome::Decoded:
-        break;
-    case JpegOutcome::Truncated:
-        return fail(error, inQuotes(path) + " is truncated: the JPEG data ends too early");
-    case JpegOutcome::TooLarge:
-        return fail(error, tooLarge(path, picture.width, picture.height));
-    case JpegOutcome::OutOfMemory:
-        return fail(error, "not enough memory to decode " + inQuotes(path));
-    case JpegOutcome::Corrupt:
-        return fail(error, inQuotes(path) + " is not a valid JPEG picture" +
-                               (picture.detail.empty() ? "" : " (" + picture.detail + ")"));
-    }
-    *width = picture.width;
-    *height = picture.height;
-    *bgr = std::move(picture.bgr);
-    return true;
-}
-#endif
-
-bool decodeWithStb(const std::string& path, Format format,
-                   const std::vector<unsigned char>& bytes, int* width, int* height,
-                   std::vector<unsigned char>* bgr, std::string* error) {
-    // The header first, so that the size is refused before anything large is allocated.
-    int channels = 0;
-    ByteSource header{bytes.data(), bytes.size()};
-    if (!stbi_info_from_callbacks(&kCallbacks, &header, width, height, &channels)) {
-        return fail(error, decodeFailure(path, format, header));
-    }
-    if (*width <= 0 || *height <= 0 || *width > PictureFile::kMaxSide ||
-        *height > PictureFile::kMaxSide) {
-        return fail(error, tooLarge(path, *width, *height));
-    }
-
-    ByteSource body{bytes.data(), bytes.size()};
-    int decodedWidth = 0;
-    int decodedHeight = 0;
-    std::unique_ptr<stbi_uc, void (*)(void*)> rgba(
-        stbi_load_from_callbacks(&kCallbacks, &body, &decodedWidth, &decodedHeight, &channels,
-                                 4),
-        &stbi_image_free);
-    if (!rgba || body.wantedPastEnd) {
-        return fail(error, decodeFailure(path, format, body));
-    }
-    if (decodedWidth != *width || decodedHeight != *height) {
-        return fail(error, inQuotes(path) + " is not a valid " + formatName(format) +
-                               " picture (its size changes while it is read)");
-    }
-
-    // Both sides are at most kMaxSide, so the product fits in 32 bits; the check keeps it so.
-    static_assert(std::size_t(PictureFile::kMaxSide) * PictureFile::kMaxSide * 3 <=
-                      std::size_t{0xFFFFFFFFu},
-                  "picture size must fit a 32-bit size_t");
-    std::size_t pixelCount = static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height);
-    try {
-        bgr->resize(pixelCount * 3);
-    } catch (const std::bad_alloc&) {
-        return fail(error, "not enough memory to decode " + inQuotes(path));
-    }
-    // Transparent parts are shown over black, the colour of the burnt holes, rather than with
-    // whatever colour a transparent pixel happens to store.
-    const stbi_uc* src = rgba.get();
-    unsigned char* dst = bgr->data();
-    for (std::size_t i = 0; i < pixelCount; ++i, src += 4, dst += 3) {
-        unsigned alpha = src[3];
-        dst[0] = static_cast<unsigned char>((src[2] * alpha + 127) / 255);
-        dst[1] = static_cast<unsigned char>((src[1] * alpha + 127) / 255);
-        dst[2] = static_cast<unsigned char>((src[0] * alpha + 127) / 255);
-    }
-    return true;
-}
-
-}  // namespace
-
-bool PictureFile::readsJpeg() { return VARNOLT_READS_JPEG != 0; }
-
-bool PictureFile::load(const std::string& path, std::string* error) {
-    std::vector<unsigned char> bytes;
-    if (!readWholeFile(path, &bytes, error)) {
-        return false;
-    }
-    if (bytes.empty()) {
-        return fail(error, inQuotes(path) + " is empty");
-    }
-    Format format = sniffFormat(bytes);
+    Format format = sniffFormat(head, headSize);
     if (format == Format::Unknown) {
-        return fail(error, inQuotes(path) + " is not a PNG, JPEG or BMP picture");
+        return fail(error, inQuotes(name) + " is not a PNG, JPEG or BMP picture");
     }
-    int width = 0;
-    int height = 0;
-    std::vector<unsigned char> pixels;
+#if !VARNOLT_READS_JPEG
     if (format == Format::Jpeg) {
-#if VARNOLT_READS_JPEG
-        if (!decodeJpegFile(path, bytes, &width, &height, &pixels, error)) {
-            return false;
-        }
-#else
-        return fail(error, inQuotes(path) + " is a JPEG picture, which this build cannot read");
-#endif
-    } else if (!decodeWithStb(path, format, bytes, &width, &height, &pixels, error)) {
-        return false;
+        return fail(error, inQuotes(name) + " is a JPEG picture, which this build cannot read");
     }
-    width_ = width;
-    height_ = height;
-    pixels_ = std::move(pixels);
+#endif
+    PictureStream stream(file, head, headSize);
+    KeptRegion region;
+    DecodeReport report;
+    switch (format) {
+    case Format::Png: report = decodePng(stream, kMaxSide, &region); break;
+#if VARNOLT_READS_JPEG
+    case Format::Jpeg: report = decodeJpeg(stream, kMaxSide, &region); break;
+#else
+    case Format::Jpeg: break;
+#endif
+    case Format::Bmp: report = decodeBmp(stream, kMaxSide, &region); break;
+    case Format::Unknown: break;
+    }
+    // A read error can look like a cut-off file to the decoder; the error is the truer reason.
+    if (report.outcome != DecodeOutcome::Decoded && stream.failed()) {
+        report.outcome = DecodeOutcome::ReadFailed;
+        report.detail = std::strerror(stream.errorNumber());
+    }
+    if (report.outcome != DecodeOutcome::Decoded) {
+        return fail(error, failureText(name, format, report));
+    }
+    width_ = region.width();
+    height_ = region.height();
+    pixels_ = region.takePixels();
     return true;
 }
 

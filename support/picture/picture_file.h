@@ -1,7 +1,9 @@
 // A desktop picture read from a PNG, JPEG or BMP file, for the headless tools and the tests
-// that burn a known picture instead of a screen capture.
+// that burn a known picture instead of a screen capture. Only the top-left 1024 x 768 pixels,
+// all the effect shows, are kept: a larger picture takes no more memory than that.
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,23 +13,30 @@ namespace varnolt {
 
 class PictureFile final : public DesktopPicture {
 public:
-    // The largest width or height accepted: far above any screen, and small enough that the
-    // decoded picture and the effect's copy of it fit in a 32-bit process.
+    // The largest width or height accepted: far above any screen or camera, and a bound on
+    // the decoders' row buffers, since the whole picture is never held.
     static constexpr int kMaxSide = 16384;
 
     // Whether this build decodes JPEG: the Windows build, which only reads the project's own
     // samples, has no JPEG library and refuses JPEG files.
     static bool readsJpeg();
+    // Whether this build decodes PNG with libpng, which checks every CRC and checksum and reads
+    // 16-bit and interlaced pictures up to kMaxSide; the Windows build has a minimal decoder
+    // for the project's own samples.
+    static bool checksPngData();
 
     // Reads and decodes the file. On failure returns false, puts a one-line reason that names
     // the file into *error, and leaves the picture as it was.
     bool load(const std::string& path, std::string* error);
+    // The same for a file already open, read from where it stands; `name` names it in errors.
+    bool load(std::FILE* file, const std::string& name, std::string* error);
 
+    // The kept region's size: the picture's own, at most 1024 x 768.
     int width() const override { return width_; }
     int height() const override { return height_; }
     void copyPixelsTo(unsigned char* dst) const override;
 
-    // The decoded pixels, 3 bytes each in the order blue, green, red, rows top first.
+    // The kept pixels, 3 bytes each in the order blue, green, red, rows top first.
     const std::vector<unsigned char>& pixels() const { return pixels_; }
 
 private:

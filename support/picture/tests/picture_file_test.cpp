@@ -4,9 +4,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
+#include "burn_effect.h"
+#include "cooling_map.h"
+#include "frame_hash.h"
 #include "test_pictures.h"
 
 namespace varnolt {
@@ -48,6 +52,14 @@ TEST(PictureFile, DecodesLosslessFormatsExactly) {
         {"BMP RGB (rows stored bottom up)", testing::patternPicture(5, 3), testing::encodeBmp},
         {"PNG 1 x 1", testing::patternPicture(1, 1), testing::encodePng},
         {"BMP 1 x 1", testing::patternPicture(1, 1), testing::encodeBmp},
+        {"PNG 16-bit RGB", testing::patternPicture(9, 5),
+         [](const RawPicture& p) { return testing::encodePngByHand(p, 16, false); }},
+        {"PNG 16-bit grey, interlaced", testing::patternPicture(13, 11, 1),
+         [](const RawPicture& p) { return testing::encodePngByHand(p, 16, true); }},
+        {"PNG interlaced, passes left empty", testing::patternPicture(3, 2),
+         [](const RawPicture& p) { return testing::encodePngByHand(p, 8, true); }},
+        {"PNG interlaced 1 x 1", testing::patternPicture(1, 1),
+         [](const RawPicture& p) { return testing::encodePngByHand(p, 8, true); }},
     };
     ScratchFolder folder;
     for (const Case& c : cases) {
@@ -105,6 +117,84 @@ TEST(PictureFile, ShowsTransparencyOverBlack) {
     EXPECT_EQ(loadedPixels(loaded), (Bytes{50, 100, 200, 0, 0, 0, 25, 50, 100}));
 }
 
+RawPicture topLeft(const RawPicture& picture, int width, int height) {
+    RawPicture out{width, height, picture.channels, {}};
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * picture.channels;
+    for (int y = 0; y < height; ++y) {
+        auto row = picture.pixels.begin() +
+                   static_cast<std::ptrdiff_t>(y) * picture.width * picture.channels;
+        out.pixels.insert(out.pixels.end(), row, row + static_cast<std::ptrdiff_t>(rowBytes));
+    }
+    return out;
+}
+
+// Only the top-left 1024 x 768 pixels are shown, so only they are kept; every reader keeps the
+// same ones, whichever way its rows are stored.
+TEST(PictureFile, KeepsOnlyTheTopLeftRegionTheEffectShows) {
+    struct Case {
+        const char* name;
+        RawPicture picture;
+        std::function<Bytes(const RawPicture&)> encode;
+        int keptWidth;
+        int keptHeight;
+    };
+    const Case cases[] = {
+        {"PNG wider and taller", testing::patternPicture(1100, 800), testing::encodePng, 1024,
+         768},
+        {"PNG 16-bit interlaced", testing::patternPicture(1030, 777),
+         [](const RawPicture& p) { return testing::encodePngByHand(p, 16, true); }, 1024, 768},
+        {"BMP bottom up, taller only", testing::patternPicture(300, 900), testing::encodeBmp,
+         300, 768},
+        {"BMP top down, wider only", testing::patternPicture(1500, 20),
+         [](const RawPicture& p) {
+             testing::BmpForm form;
+             form.topDown = true;
+             return testing::encodeBmpForm(p, form);
+         },
+         1024, 20},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::writeFile(folder.file("large"), c.encode(c.picture));
+        PictureFile loaded;
+        std::string error;
+        ASSERT_TRUE(loaded.load(folder.file("large"), &error)) << error;
+        ASSERT_EQ(loaded.width(), c.keptWidth);
+        ASSERT_EQ(loaded.height(), c.keptHeight);
+        EXPECT_EQ(loadedPixels(loaded),
+                  toBlueGreenRed(topLeft(c.picture, c.keptWidth, c.keptHeight)));
+    }
+}
+
+std::vector<uint64_t> burnHashes(const DesktopPicture& desktop, int frames) {
+    auto effect = std::make_unique<BurnEffect>();
+    std::vector<uint32_t> frame(kFramePixels);
+    effect->init(frame.data(), desktop, builtInCoolingMap());
+    std::vector<uint64_t> hashes;
+    for (int k = 0; k < frames; ++k) {
+        if (k > 0) {
+            effect->renderFrame(frame.data());
+        }
+        hashes.push_back(frameHash(frame.data(), frame.size()));
+    }
+    return hashes;
+}
+
+TEST(PictureFile, LargePictureBurnsLikeItsCroppedCopy) {
+    const RawPicture large = testing::patternPicture(1300, 1000);
+    ScratchFolder folder;
+    testing::writeFile(folder.file("large.png"), testing::encodePng(large));
+    testing::writeFile(folder.file("cropped.png"), testing::encodePng(topLeft(large, 1024, 768)));
+    PictureFile whole;
+    PictureFile cropped;
+    std::string error;
+    ASSERT_TRUE(whole.load(folder.file("large.png"), &error)) << error;
+    ASSERT_TRUE(cropped.load(folder.file("cropped.png"), &error)) << error;
+    // Far enough for the burn to have eaten into the picture and the mesh to have moved it.
+    EXPECT_EQ(burnHashes(whole, 120), burnHashes(cropped, 120));
+}
+
 TEST(PictureFile, EmptyPictureCopiesNothing) {
     PictureFile empty;
     EXPECT_EQ(empty.width(), 0);
@@ -146,8 +236,23 @@ TEST(PictureFile, RefusesBadFilesWithOneLineNamingThem) {
         corruptDeflate[i] ^= 0x5A;  // inside the first IDAT chunk's compressed data
     }
     Bytes tooWidePng = testing::encodePng(testing::patternPicture(2, 2));
-    tooWidePng[18] = 0x4E;  // IHDR width 0x00004E20 = 20000; nothing checks its CRC first
+    tooWidePng[18] = 0x4E;  // IHDR width 0x00004E20 = 20000
     tooWidePng[19] = 0x20;
+    testing::refreshPngCrcs(&tooWidePng);
+    // One flipped byte in the image data's stored blocks, which only the checksums can see:
+    // the chunk's CRC and, with the CRC made to match, the compressed stream's Adler-32. The
+    // IDAT chunk follows the 33 bytes of signature and IHDR.
+    const Bytes flat = testing::encodePngByHand(testing::patternPicture(8, 8), 8, false);
+    const std::size_t idatSize = flat[33] << 24 | flat[34] << 16 | flat[35] << 8 | flat[36];
+    Bytes badCrc = flat;
+    badCrc[33 + 8 + idatSize] ^= 0x01;
+    Bytes badAdler = flat;
+    badAdler[33 + 8 + 20] ^= 0x01;
+    testing::refreshPngCrcs(&badAdler);
+    // 154 bytes that claim 16384 x 16384 pixels of 24 bits.
+    Bytes hugeBmp = testing::bmpAround(16384, 16384, 24, 0, {}, Bytes(100, 0x55));
+    Bytes topDownRle = testing::bmpAround(2, -2, 8, 1, Bytes(8, 0), {2, 0, 0, 0, 2, 0, 0, 1});
+    Bytes rle16 = testing::bmpAround(2, 2, 16, 1, {}, Bytes(8, 0));
     Bytes tooTallJpeg = jpeg;
     std::size_t sof = findMarker(jpeg, 0xC0);
     tooTallJpeg[sof + 5] = 0x40;  // frame height 0x4001 = 16385
@@ -161,6 +266,7 @@ TEST(PictureFile, RefusesBadFilesWithOneLineNamingThem) {
         const char* fileName;
         std::function<void(const std::string&)> make;  // nullptr: nothing at that path
         const char* expected;
+        bool needsPngChecks = false;
     };
     const Case cases[] = {
         {"missing", "missing.png", nullptr, "cannot open"},
@@ -211,6 +317,20 @@ TEST(PictureFile, RefusesBadFilesWithOneLineNamingThem) {
         {"BMP taller than the limit", "tall.bmp",
          [&](const std::string& p) { testing::writeFile(p, tooTallBmp); },
          "is 2 x 16385 pixels; at most 16384 on a side"},
+        {"PNG whose image data's CRC is off", "crc.png",
+         [&](const std::string& p) { testing::writeFile(p, badCrc); },
+         "is not a valid PNG picture (IDAT: CRC error)", true},
+        {"PNG whose image data's Adler-32 is off", "adler.png",
+         [&](const std::string& p) { testing::writeFile(p, badAdler); },
+         "is not a valid PNG picture (IDAT: incorrect data check)", true},
+        {"BMP of 154 bytes claiming 16384 x 16384", "huge.bmp",
+         [&](const std::string& p) { testing::writeFile(p, hugeBmp); }, "truncated"},
+        {"BMP top down and RLE-compressed", "rle-top-down.bmp",
+         [&](const std::string& p) { testing::writeFile(p, topDownRle); },
+         "is not a valid BMP picture (compressed rows must be stored bottom up)"},
+        {"BMP of 16 bits and RLE8", "rle16.bmp",
+         [&](const std::string& p) { testing::writeFile(p, rle16); },
+         "is not a valid BMP picture (16 bits a pixel with compression 1 is not supported)"},
     };
 
     ScratchFolder folder;
@@ -223,6 +343,9 @@ TEST(PictureFile, RefusesBadFilesWithOneLineNamingThem) {
         std::string expected = c.expected;
         if (jpegFile && !PictureFile::readsJpeg()) {
             expected = "is a JPEG picture, which this build cannot read";
+        }
+        if (c.needsPngChecks && !PictureFile::checksPngData()) {
+            continue;
         }
         if (c.make) {
             c.make(path);
@@ -238,6 +361,17 @@ TEST(PictureFile, RefusesBadFilesWithOneLineNamingThem) {
         EXPECT_EQ(picture.width(), 2);
         EXPECT_EQ(picture.height(), 1);
     }
+}
+
+// A device that never ends is refused from its first bytes instead of being read.
+TEST(PictureFile, RefusesAnEndlessDeviceAtOnce) {
+    if (!std::filesystem::exists("/dev/zero")) {
+        GTEST_SKIP() << "no /dev/zero here";
+    }
+    PictureFile picture;
+    std::string error;
+    EXPECT_FALSE(picture.load("/dev/zero", &error));
+    EXPECT_EQ(error, "'/dev/zero' is not a PNG, JPEG or BMP picture");
 }
 
 }  // namespace

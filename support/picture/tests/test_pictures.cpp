@@ -166,3 +166,263 @@ uint64_t rgbFrameHash(const Bytes& rgb) {
 }
 
 }  // namespace varnolt::testing
+
+namespace varnolt::testing {
+namespace {
+
+void put32be(Bytes* out, uint32_t v) {
+    out->insert(out->end(), {static_cast<unsigned char>(v >> 24),
+                             static_cast<unsigned char>(v >> 16),
+                             static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)});
+}
+
+void put16le(Bytes* out, uint32_t v) {
+    out->insert(out->end(), {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)});
+}
+
+void put32le(Bytes* out, uint32_t v) {
+    put16le(out, v & 0xFFFF);
+    put16le(out, v >> 16);
+}
+
+uint32_t crc32(const unsigned char* data, std::size_t size) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+void putChunk(Bytes* out, const char* type, const Bytes& data) {
+    put32be(out, static_cast<uint32_t>(data.size()));
+    std::size_t start = out->size();
+    out->insert(out->end(), type, type + 4);
+    out->insert(out->end(), data.begin(), data.end());
+    put32be(out, crc32(out->data() + start, out->size() - start));
+}
+
+}  // namespace
+
+Bytes encodePngByHand(const RawPicture& picture, int bitDepth, bool interlaced) {
+    const int channels = picture.channels;
+    Bytes raw;
+    static const int x0[7] = {0, 4, 0, 2, 0, 1, 0}, dx[7] = {8, 8, 4, 4, 2, 2, 1};
+    static const int y0[7] = {0, 0, 4, 0, 2, 0, 1}, dy[7] = {8, 8, 8, 4, 4, 2, 2};
+    for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+        const int sx = interlaced ? x0[pass] : 0, stepX = interlaced ? dx[pass] : 1;
+        const int sy = interlaced ? y0[pass] : 0, stepY = interlaced ? dy[pass] : 1;
+        if (sx >= picture.width || sy >= picture.height) {
+            continue;  // an empty pass has no rows at all
+        }
+        for (int y = sy; y < picture.height; y += stepY) {
+            raw.push_back(0);  // no filter
+            for (int x = sx; x < picture.width; x += stepX) {
+                for (int c = 0; c < channels; ++c) {
+                    unsigned char v =
+                        picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) *
+                                           channels + c];
+                    raw.push_back(v);
+                    if (bitDepth == 16) {
+                        raw.push_back(v);
+                    }
+                }
+            }
+        }
+    }
+    Bytes zlib = {0x78, 0x01};
+    for (std::size_t at = 0; at < raw.size() || at == 0; at += 65535) {
+        std::size_t size = std::min<std::size_t>(65535, raw.size() - at);
+        zlib.push_back(at + size >= raw.size() ? 1 : 0);
+        put16le(&zlib, static_cast<uint32_t>(size));
+        put16le(&zlib, static_cast<uint32_t>(~size & 0xFFFF));
+        zlib.insert(zlib.end(), raw.begin() + at, raw.begin() + at + size);
+        if (raw.empty()) {
+            break;
+        }
+    }
+    uint32_t a = 1, b = 0;
+    for (unsigned char v : raw) {
+        a = (a + v) % 65521;
+        b = (b + a) % 65521;
+    }
+    put32be(&zlib, b << 16 | a);
+
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    put32be(&header, static_cast<uint32_t>(picture.width));
+    put32be(&header, static_cast<uint32_t>(picture.height));
+    const unsigned char colourType = channels == 1 ? 0 : channels == 3 ? 2 : 6;
+    header.insert(header.end(), {static_cast<unsigned char>(bitDepth), colourType, 0, 0,
+                                 static_cast<unsigned char>(interlaced ? 1 : 0)});
+    putChunk(&png, "IHDR", header);
+    putChunk(&png, "IDAT", zlib);
+    putChunk(&png, "IEND", {});
+    return png;
+}
+
+void refreshPngCrcs(Bytes* png) {
+    for (std::size_t at = 8; at + 12 <= png->size();) {
+        const unsigned char* p = png->data() + at;
+        std::size_t length = static_cast<std::size_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+        if (at + 12 + length > png->size()) {
+            return;
+        }
+        uint32_t crc = crc32(p + 4, length + 4);
+        for (int i = 0; i < 4; ++i) {
+            (*png)[at + 8 + length + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+        }
+        at += 12 + length;
+    }
+}
+
+Bytes bmpAround(int width, int height, int bits, uint32_t compression, const Bytes& palette,
+                const Bytes& data) {
+    Bytes out = {'B', 'M'};
+    const uint32_t offset = 14 + 40 + static_cast<uint32_t>(palette.size());
+    put32le(&out, offset + static_cast<uint32_t>(data.size()));
+    put32le(&out, 0);
+    put32le(&out, offset);
+    put32le(&out, 40);
+    put32le(&out, static_cast<uint32_t>(width));
+    put32le(&out, static_cast<uint32_t>(height));
+    put16le(&out, 1);
+    put16le(&out, static_cast<uint32_t>(bits));
+    put32le(&out, compression);
+    put32le(&out, static_cast<uint32_t>(data.size()));
+    put32le(&out, 2835);
+    put32le(&out, 2835);
+    put32le(&out, static_cast<uint32_t>(palette.size() / 4));
+    put32le(&out, 0);
+    out.insert(out.end(), palette.begin(), palette.end());
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+Bytes encodeBmpForm(const RawPicture& picture, const BmpForm& form) {
+    const int channels = picture.channels;
+    auto pixel = [&](int x, int y, int c) -> unsigned {
+        const unsigned char* p =
+            &picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) * channels];
+        return c < channels ? p[c] : (c == 3 ? 255u : p[0]);
+    };
+    // The palette: the picture's colours in the order they first appear.
+    std::vector<uint32_t> colours;
+    auto rgbAt = [&](int x, int y) { return pixel(x, y, 0) << 16 | pixel(x, y, 1) << 8 | pixel(x, y, 2); };
+    if (form.bits <= 8) {
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                if (std::find(colours.begin(), colours.end(), rgbAt(x, y)) == colours.end()) {
+                    colours.push_back(rgbAt(x, y));
+                }
+            }
+        }
+        if (colours.size() > (1u << form.bits)) {
+            throw std::invalid_argument("too many colours for the palette");
+        }
+    }
+    uint32_t masks[4] = {form.masks[0], form.masks[1], form.masks[2], form.masks[3]};
+    if (!form.bitfields) {
+        if (form.bits == 16) {
+            masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F, masks[3] = 0;
+        } else {
+            masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF, masks[3] = 0;
+        }
+    }
+    auto pack = [&](int x, int y) {
+        uint32_t v = 0;
+        for (int c = 0; c < 4; ++c) {
+            if (masks[c] == 0) {
+                continue;
+            }
+            int shift = 0;
+            while ((masks[c] >> shift & 1u) == 0) {
+                ++shift;
+            }
+            uint32_t max = masks[c] >> shift;
+            v |= static_cast<uint32_t>((uint64_t{pixel(x, y, c)} * max + 127) / 255) << shift;
+        }
+        return v;
+    };
+
+    Bytes rows;
+    const std::size_t stride = (static_cast<std::size_t>(picture.width) * form.bits + 31) / 32 * 4;
+    for (int i = 0; i < picture.height; ++i) {
+        const int y = form.topDown ? i : picture.height - 1 - i;
+        Bytes row(stride, 0);
+        for (int x = 0; x < picture.width; ++x) {
+            if (form.bits <= 8) {
+                unsigned index = static_cast<unsigned>(
+                    std::find(colours.begin(), colours.end(), rgbAt(x, y)) - colours.begin());
+                std::size_t bit = static_cast<std::size_t>(x) * form.bits;
+                row[bit / 8] |= static_cast<unsigned char>(index << (8 - form.bits - bit % 8));
+            } else if (form.bits == 24) {
+                row[x * 3] = static_cast<unsigned char>(pixel(x, y, 2));
+                row[x * 3 + 1] = static_cast<unsigned char>(pixel(x, y, 1));
+                row[x * 3 + 2] = static_cast<unsigned char>(pixel(x, y, 0));
+            } else {
+                uint32_t v = pack(x, y);
+                for (int k = 0; k < form.bits / 8; ++k) {
+                    row[x * (form.bits / 8) + k] = static_cast<unsigned char>(v >> (8 * k));
+                }
+            }
+        }
+        rows.insert(rows.end(), row.begin(), row.end());
+    }
+
+    const bool core = form.headerSize == 12;
+    if (core && form.bits <= 8) {
+        colours.resize(std::size_t{1} << form.bits, 0);  // an OS/2 palette is always full
+    }
+    Bytes palette;
+    for (uint32_t c : colours) {
+        palette.insert(palette.end(), {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
+                                       static_cast<unsigned char>(c >> 16)});
+        if (!core) {
+            palette.push_back(0);
+        }
+    }
+    Bytes info;
+    const uint32_t compression = form.bitfields ? 3 : 0;
+    put32le(&info, static_cast<uint32_t>(form.headerSize));
+    if (core) {
+        put16le(&info, static_cast<uint32_t>(picture.width));
+        put16le(&info, static_cast<uint32_t>(picture.height));
+        put16le(&info, 1);
+        put16le(&info, static_cast<uint32_t>(form.bits));
+    } else {
+        put32le(&info, static_cast<uint32_t>(picture.width));
+        put32le(&info, static_cast<uint32_t>(form.topDown ? -picture.height : picture.height));
+        put16le(&info, 1);
+        put16le(&info, static_cast<uint32_t>(form.bits));
+        put32le(&info, compression);
+        put32le(&info, static_cast<uint32_t>(rows.size()));
+        put32le(&info, 2835);
+        put32le(&info, 2835);
+        put32le(&info, static_cast<uint32_t>(colours.size()));
+        put32le(&info, 0);
+        if (form.headerSize > 40) {
+            for (uint32_t m : masks) {
+                put32le(&info, form.bitfields ? m : 0);
+            }
+            info.resize(static_cast<std::size_t>(form.headerSize), 0);
+        } else if (form.bitfields) {
+            for (int c = 0; c < 3; ++c) {
+                put32le(&info, masks[c]);  // after the 40-byte header, counted as its own
+            }
+        }
+    }
+    Bytes out = {'B', 'M'};
+    const uint32_t offset = static_cast<uint32_t>(14 + info.size() + palette.size());
+    put32le(&out, offset + static_cast<uint32_t>(rows.size()));
+    put32le(&out, 0);
+    put32le(&out, offset);
+    out.insert(out.end(), info.begin(), info.end());
+    out.insert(out.end(), palette.begin(), palette.end());
+    out.insert(out.end(), rows.begin(), rows.end());
+    return out;
+}
+
+}  // namespace varnolt::testing

@@ -25,6 +25,34 @@ Bytes encodePng(const RawPicture& picture);
 Bytes encodeBmp(const RawPicture& picture);
 Bytes encodeJpeg(const RawPicture& picture, int quality = 95);
 
+// A PNG written by hand, its image data in stored deflate blocks: 8 or 16 bits a sample (16-bit
+// samples are v * 257, so that they scale back to v), grey, RGB or RGBA, Adam7 if asked.
+Bytes encodePngByHand(const RawPicture& picture, int bitDepth, bool interlaced);
+// Recomputes every chunk's CRC, for a test that changes a chunk on purpose.
+void refreshPngCrcs(Bytes* png);
+
+// The forms of BMP a reader meets; the picture's colours must fit the form (at most 2^bits
+// colours for a palette, 0 or 255 in each channel for 16 bits).
+struct BmpForm {
+    int bits = 24;
+    int headerSize = 40;  // 12 (OS/2), 40, or 124 (masks inside the header)
+    bool topDown = false;
+    bool bitfields = false;  // masks below instead of the default layout (16 and 32 bits)
+    uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
+};
+Bytes encodeBmpForm(const RawPicture& picture, const BmpForm& form);
+// A BMP of the given header fields around pixel data written by hand (RLE data, damage).
+Bytes bmpAround(int width, int height, int bits, uint32_t compression, const Bytes& palette,
+                const Bytes& data);
+
+// A JPEG of 4-channel ink amounts (cyan, magenta, yellow, black per pixel, 255 most ink),
+// stored as CMYK or YCCK with Adobe's marker and its inverted channels, or as plain CMYK.
+// Only where libjpeg is found.
+enum class InkForm { AdobeCmyk, AdobeYcck, PlainCmyk };
+Bytes encodeInkJpeg(int width, int height, const Bytes& ink, InkForm form);
+// A progressive JPEG of an RGB picture, likewise only where libjpeg is found.
+Bytes encodeProgressiveJpeg(const RawPicture& picture);
+
 // Decodes PNG, JPEG, BMP or the first frame of a GIF to RGB; false when it cannot.
 bool decodeRgb(const Bytes& file, RawPicture* picture);
 // The number of frames in a GIF, 0 when it is not one.

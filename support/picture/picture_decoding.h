@@ -1,0 +1,83 @@
+// What the picture-file loader's decoders share: the file as a stream whose first bytes have
+// been read to recognise it, the kept top-left region they write rows into, and their outcome.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace varnolt {
+
+// An open file read once from start to end; the bytes read to recognise it come first.
+class PictureStream {
+public:
+    PictureStream(std::FILE* file, const unsigned char* head, std::size_t headSize);
+
+    // Reads up to `size` bytes; fewer only at the end of the file or on a read error.
+    std::size_t read(void* dst, std::size_t size);
+    // Reads exactly `size` bytes, or returns false.
+    bool readAll(void* dst, std::size_t size) { return read(dst, size) == size; }
+    // Passes over `size` bytes without keeping them (a pipe cannot seek).
+    bool skip(std::size_t size);
+
+    bool failed() const { return errorNumber_ != 0; }
+    int errorNumber() const { return errorNumber_; }
+
+private:
+    std::FILE* file_;
+    unsigned char head_[8];
+    std::size_t headSize_;
+    std::size_t headPos_ = 0;
+    int errorNumber_ = 0;
+};
+
+// The top-left part of the picture that the effect shows, in blue-green-red; a decoder hands
+// it each row of the picture and it keeps only what falls inside.
+class KeptRegion {
+public:
+    static constexpr int kWidth = 1024;
+    static constexpr int kHeight = 768;
+
+    // Sizes the region for a picture of this size, black, and returns false when memory runs out.
+    bool start(int pictureWidth, int pictureHeight);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The kept row y of the picture in blue-green-red, or nullptr when row y is not kept.
+    unsigned char* row(int y) {
+        return y >= 0 && y < height_ ? pixels_.data() + static_cast<std::size_t>(y) * width_ * 3
+                                     : nullptr;
+    }
+    std::vector<unsigned char> takePixels() { return std::move(pixels_); }
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<unsigned char> pixels_;
+};
+
+// TooMuchMemory: a picture that must be held whole to be decoded (a JPEG in several scans)
+// and would need more than the decoder's working-memory cap.
+enum class DecodeOutcome {
+    Decoded, Truncated, Corrupt, TooLarge, TooMuchMemory, OutOfMemory, ReadFailed
+};
+
+struct DecodeReport {
+    DecodeOutcome outcome = DecodeOutcome::Corrupt;
+    int width = 0;  // the size the file gives, once its header has been read
+    int height = 0;
+    std::string detail;  // the decoder's own words for a failure
+};
+
+// Each reads the rest of the stream, checking every chunk and checksum it carries, and keeps
+// the region; a side longer than maxSide is refused before anything large is allocated.
+DecodeReport decodePng(PictureStream& stream, int maxSide, KeptRegion* region);
+DecodeReport decodeJpeg(PictureStream& stream, int maxSide, KeptRegion* region);
+DecodeReport decodeBmp(PictureStream& stream, int maxSide, KeptRegion* region);
+
+// A pixel over black: how transparent parts are shown, the colour of the burnt holes.
+inline unsigned char overBlack(unsigned value, unsigned alpha) {
+    return static_cast<unsigned char>((value * alpha + 127) / 255);
+}
+
+}  // namespace varnolt
