@@ -18,11 +18,12 @@ host_install() {
     fi
 }
 
-# Starts the installed saver in the background as NAME with the given argument text.
+# Starts the installed saver in the background as NAME with the argument text TEXT. Its words
+# are passed one by one: Wine would put quotes around an argument that holds a blank.
 host_start() {
-    local name=$1
-    shift
-    e2e_wine_start "$name" "$HOST_DIR/Varnolt.scr" "$@"
+    local name=$1 words=()
+    read -r -a words <<<"${2:-}"
+    e2e_wine_start "$name" "$HOST_DIR/Varnolt.scr" "${words[@]}"
 }
 
 # How many processes run the executable NAME.
