@@ -23,9 +23,10 @@ public:
 };
 
 // Passes that may find one and the same renderer before the loop gives up on it. A terminated
-// renderer stays listed until its threads are gone: under Wine on a loaded machine that takes up
-// to about 60 passes (a few milliseconds each), so 1000 leaves a wide margin and still bounds a
-// renderer that can never be ended to a second or two.
+// renderer stays listed until its threads are gone; under Wine it was gone by the next pass.
+// Windows may list it a while longer on a loaded machine, so 1000 passes (each a process
+// snapshot of about a millisecond) leave a wide margin and still bound a renderer that can
+// never be ended to about a second.
 constexpr int kStopAttemptsPerRenderer = 1000;
 
 struct StopOutcome {
