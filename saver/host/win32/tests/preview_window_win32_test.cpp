@@ -1,0 +1,118 @@
+// The preview inside a parent window of this process, read back from the screen: Wine draws a
+// child window of another process nowhere, so the end-to-end test cannot look at the picture.
+#include "preview_window_win32.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace varnolt {
+namespace {
+
+constexpr COLORREF kParentColour = RGB(255, 0, 255);
+
+LRESULT CALLBACK parentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void pumpFor(DWORD ms) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        Sleep(10);
+    }
+}
+
+// The screen's pixels in the rectangle, 0x00RRGGBB, rows top first.
+std::vector<DWORD> readScreen(int width, int height) {
+    std::vector<DWORD> pixels(static_cast<std::size_t>(width) * height);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ previous = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    const DWORD* from = static_cast<const DWORD*>(bits);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = from[i] & 0x00FFFFFF;
+    SelectObject(memory, previous);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return pixels;
+}
+
+TEST(PreviewWindow, ShowsThePictureAtItsOwnSizeFromTheTopLeft) {
+    const std::optional<forms::Picture> picture =
+        forms::Picture::fromResource(nullptr, L"PREVIEW_JPEG");
+    ASSERT_TRUE(picture.has_value());
+    ASSERT_EQ(picture->width(), 152);
+    ASSERT_EQ(picture->height(), 112);
+
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    const Case cases[] = {{"exact", 152, 112}, {"larger", 300, 200}, {"smaller", 100, 60}};
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = parentProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"PreviewTestParent";
+    windowClass.hbrBackground = CreateSolidBrush(kParentColour);
+    RegisterClassW(&windowClass);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND parent = CreateWindowExW(0, windowClass.lpszClassName, L"Preview Area",
+                                      WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, c.width,
+                                      c.height, nullptr, nullptr, windowClass.hInstance, nullptr);
+        ASSERT_NE(parent, nullptr);
+        pumpFor(300);
+        Varnolt_R preview;
+        const std::wstring text =
+            L"/p " + std::to_wstring(static_cast<long>(reinterpret_cast<intptr_t>(parent)));
+        ASSERT_TRUE(setUpPreview(text, preview));
+        EXPECT_EQ(GetParent(preview.handle()), parent);
+        pumpFor(500);
+
+        const std::vector<DWORD> screen = readScreen(c.width, c.height);
+        int wrongPicture = 0;
+        int notBlack = 0;
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                const DWORD shown = screen[static_cast<std::size_t>(y) * c.width + x];
+                if (x < picture->width() && y < picture->height()) {
+                    if (shown != picture->pixels()[static_cast<std::size_t>(y) * picture->width() + x]) {
+                        ++wrongPicture;
+                    }
+                } else if (shown != 0) {
+                    ++notBlack;
+                }
+            }
+        }
+        EXPECT_EQ(wrongPicture, 0);
+        EXPECT_EQ(notBlack, 0);
+        DestroyWindow(parent);
+        pumpFor(100);
+        EXPECT_FALSE(preview.loaded());
+    }
+}
+
+TEST(PreviewWindow, RefusesAParentThatIsNoWindow) {
+    for (const wchar_t* text : {L"/p", L"/p 0", L"/p abc", L"/p 99999999999", L"/p 7"}) {
+        Varnolt_R preview;
+        EXPECT_FALSE(setUpPreview(text, preview));
+        EXPECT_FALSE(preview.loaded());
+    }
+}
+
+}  // namespace
+}  // namespace varnolt
