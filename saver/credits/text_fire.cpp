@@ -1,7 +1,8 @@
 #include "text_fire.h"
 
-#include <cmath>
 #include <new>
+
+#include "form_numbers.h"
 
 namespace varnolt {
 
@@ -9,21 +10,10 @@ namespace {
 
 constexpr int kMaxSide = 32767;
 
-// s / 4 rounded to the nearest integer, halves to even.
-int quarterRounded(int s) {
-    int q = s >> 2;
-    int r = s & 3;
-    if (r > 2 || (r == 2 && (q & 1))) {
-        ++q;
-    }
-    return q;
-}
-
-// The flicker e - 15 u + 10, formed exactly in double (a float u times 15 needs 28 bits) and
-// rounded once, halves to even, as the single-precision result would be without its
-// intermediate roundings.
+// e - 15 u + 10 formed exactly in double (a float u times 15 needs 28 bits) and rounded once,
+// halves to even: the single-precision result without its intermediate roundings.
 int withFlicker(int e, float u) {
-    return static_cast<int>(std::nearbyint(static_cast<double>(e) - 15.0 * static_cast<double>(u) + 10.0));
+    return static_cast<int>(roundHalfEven(static_cast<double>(e) - 15.0 * static_cast<double>(u) + 10.0));
 }
 
 void paint(TextFire& fire, const CreditPalette& palette, int x, int y, int heat) {
@@ -76,7 +66,7 @@ void burnTextFire(TextFire& fire, const CreditPalette& palette, UniformSource& u
         for (int x = 2; x <= w - 2; ++x) {
             // (x - 1, y) and (x, y + 1) already hold this pass's values.
             const int s = row[x + 1] + row[x - 1] + row[x - w] + row[x + w];
-            int e = quarterRounded(s);
+            int e = static_cast<int>(roundHalfEven(s / 4.0));
             if (e >= 3) {
                 e = withFlicker(e, uniform.nextUniform());
             }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "credits_dialog.h"
+#include "form_numbers.h"
 #include "text_fire.h"
 
 namespace varnolt {
@@ -30,7 +31,6 @@ constexpr wchar_t kLinkFontName[] = L"\xFF2D\xFF33 \xFF30\x30B4\x30B7\x30C3\x30A
 constexpr int kLinkId = 2;
 constexpr int kOkId = 3;
 constexpr COLORREF kOkGrey = RGB(224, 224, 224);
-constexpr double kTwipsPerInch = 1440.0;
 
 struct TwipsRect {
     int left, top, width, height;
@@ -76,34 +76,12 @@ struct CreditsDialog {
 };
 CreditsDialog dialog;
 
-// A real number to an integer, nearest with halves to even; false when it does not fit.
-bool roundToInt32(double value, int32_t& result) {
-    const double rounded = std::nearbyint(value);
-    if (!(rounded >= INT32_MIN && rounded <= INT32_MAX)) {
-        return false;
-    }
-    result = static_cast<int32_t>(rounded);
-    return true;
-}
-
-bool fitInt16(long value, int16_t& result) {
-    if (value < INT16_MIN || value > INT16_MAX) {
-        return false;
-    }
-    result = static_cast<int16_t>(value);
-    return true;
-}
-
 int twipsToPixelsX(double twips) {
-    int32_t pixels = 0;
-    roundToInt32(twips / dialog.twipsPerPixelX, pixels);
-    return pixels;
+    return twipsToPixels(twips, dialog.twipsPerPixelX).value_or(0);
 }
 
 int twipsToPixelsY(double twips) {
-    int32_t pixels = 0;
-    roundToInt32(twips / dialog.twipsPerPixelY, pixels);
-    return pixels;
+    return twipsToPixels(twips, dialog.twipsPerPixelY).value_or(0);
 }
 
 void placeChild(HWND child, const TwipsRect& r) {
@@ -253,10 +231,10 @@ void printCreditLines() {
         if (!GetTextExtentPoint32A(dc, line.text, length, &extent)) {
             continue;
         }
-        int32_t x = 0;
-        int32_t y = 0;
-        if (roundToInt32((w - extent.cx) / 2.0, x) && roundToInt32((h - extent.cy) * line.factor, y)) {
-            TextOutA(dc, x, y, line.text, length);
+        const auto x = toInt32((w - extent.cx) / 2.0);
+        const auto y = toInt32((h - extent.cy) * line.factor);
+        if (x && y) {
+            TextOutA(dc, *x, *y, line.text, length);
         }
     }
     SelectObject(dc, previousFont);
@@ -461,8 +439,8 @@ void readScreenScale() {
     const int dpiY = GetDeviceCaps(screen, LOGPIXELSY);
     ReleaseDC(nullptr, screen);
     if (dpiX > 0 && dpiY > 0) {
-        dialog.twipsPerPixelX = kTwipsPerInch / dpiX;
-        dialog.twipsPerPixelY = kTwipsPerInch / dpiY;
+        dialog.twipsPerPixelX = twipsPerPixel(dpiX);
+        dialog.twipsPerPixelY = twipsPerPixel(dpiY);
         dialog.dpiY = dpiY;
     }
 }
@@ -505,8 +483,7 @@ void createLink() {
     dialog.link = CreateWindowExA(0, "STATIC", kHomePage, WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_LEFT, 0, 0, 0, 0,
                                   dialog.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kLinkId)),
                                   dialog.instance, nullptr);
-    int32_t height = 0;
-    roundToInt32(kLinkPoints * dialog.dpiY / 72.0, height);
+    const int height = toInt32(kLinkPoints * dialog.dpiY / 72.0).value_or(13);
     dialog.linkFont = createLinkFont(-height, SHIFTJIS_CHARSET);
     if (!hasFace(dialog.linkFont, kLinkFontName)) {
         // Without the Japanese face the system may pick one without Latin letters, and the
@@ -548,8 +525,7 @@ bool createDialogWindow() {
                                      nullptr, dialog.instance, nullptr);
     placeChild(dialog.display, kDisplayTwips);
     createDisplayImage();
-    int32_t creditHeight = 0;
-    roundToInt32(kCreditPoints * dialog.dpiY / 72.0, creditHeight);
+    const int creditHeight = toInt32(kCreditPoints * dialog.dpiY / 72.0).value_or(48);
     dialog.creditFont = CreateFontA(-creditHeight, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                     DEFAULT_PITCH | FF_DONTCARE, "Verdana");
@@ -567,13 +543,12 @@ bool createDialogWindow() {
 void placeDialog() {
     const double screenWidth = GetSystemMetrics(SM_CXSCREEN) * dialog.twipsPerPixelX;
     const double screenHeight = GetSystemMetrics(SM_CYSCREEN) * dialog.twipsPerPixelY;
-    int32_t freeWidth = 0;
-    int32_t freeHeight = 0;
-    if (!roundToInt32(screenWidth - kDialogWidthTwips, freeWidth) ||
-        !roundToInt32(screenHeight - kDialogHeightTwips, freeHeight)) {
+    const auto freeWidth = toInt32(screenWidth - kDialogWidthTwips);
+    const auto freeHeight = toInt32(screenHeight - kDialogHeightTwips);
+    if (!freeWidth || !freeHeight) {
         return;
     }
-    SetWindowPos(dialog.window, nullptr, twipsToPixelsX(freeWidth / 2), twipsToPixelsY(freeHeight / 3), 0, 0,
+    SetWindowPos(dialog.window, nullptr, twipsToPixelsX(*freeWidth / 2), twipsToPixelsY(*freeHeight / 3), 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -586,8 +561,12 @@ void saveCursorPoint() {
         return;
     }
     // A coordinate beyond 16 bits keeps the previous value, as the two steps fail one by one.
-    fitInt16(cursor.x, savedCursorX);
-    fitInt16(cursor.y, savedCursorY);
+    if (const auto x = toInt16(cursor.x)) {
+        savedCursorX = *x;
+    }
+    if (const auto y = toInt16(cursor.y)) {
+        savedCursorY = *y;
+    }
 }
 
 }  // namespace
@@ -602,8 +581,8 @@ void showCreditsDialog() {
         zoom(dialog.window, true);
         RECT inner{};
         GetClientRect(dialog.display, &inner);
-        fitInt16(inner.right, dialog.picWidth);
-        fitInt16(inner.bottom, dialog.picHeight);
+        dialog.picWidth = toInt16(inner.right).value_or(dialog.picWidth);
+        dialog.picHeight = toInt16(inner.bottom).value_or(dialog.picHeight);
         buildCreditPalette(dialog.creditPalette);
         ShowWindow(dialog.window, SW_SHOW);
         UpdateWindow(dialog.window);
