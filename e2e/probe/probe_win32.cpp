@@ -33,6 +33,12 @@ const char kHelp[] =
     "  saver-active           print SPI_GETSCREENSAVEACTIVE: 1 or 0\n"
     "  desktop-pixel X Y      print the desktop's colour at (X, Y) as \"R G B\", read with\n"
     "                         GetDC and BitBlt as a screen capture reads it\n"
+    "  window-rect CAPTION    print the outer rectangle of the top-level window titled\n"
+    "                         CAPTION as \"LEFT TOP RIGHT BOTTOM\"; exit 1 if there is none\n"
+    "  close-box CAPTION      post what the close box sends (WM_SYSCOMMAND, SC_CLOSE) to the\n"
+    "                         top-level window titled CAPTION; exit 1 if there is none\n"
+    "  record FILE [ARGS..]   write ARGS, one a line, to FILE: a stand-in program for\n"
+    "                         handlers the tests register\n"
     "\n"
     "Exit codes: 0 done, 1 no such window, 2 usage, 3 a Win32 call failed (stderr says\n"
     "which), 124 and 125 as above.\n";
@@ -144,6 +150,48 @@ int desktopPixel(int x, int y) {
     return result;
 }
 
+int windowRect(const wchar_t* caption) {
+    HWND window = FindWindowW(nullptr, caption);
+    if (window == nullptr) {
+        return kExitNo;
+    }
+    RECT r;
+    if (!GetWindowRect(window, &r)) {
+        return systemError("GetWindowRect");
+    }
+    std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+    return 0;
+}
+
+int pressCloseBox(const wchar_t* caption) {
+    HWND window = FindWindowW(nullptr, caption);
+    if (window == nullptr) {
+        return kExitNo;
+    }
+    return PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : systemError("PostMessage");
+}
+
+// Written under another name and renamed, so that a test polling for FILE never reads half of it.
+int record(const wchar_t* path, int count, wchar_t** values) {
+    const std::wstring partial = std::wstring(path) + L".partial";
+    FILE* file = _wfopen(partial.c_str(), L"wb");
+    if (file == nullptr) {
+        return systemError("_wfopen");
+    }
+    for (int i = 0; i < count; ++i) {
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, values[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string text(bytes > 0 ? bytes - 1 : 0, '\0');
+        if (bytes > 1) {
+            WideCharToMultiByte(CP_UTF8, 0, values[i], -1, &text[0], bytes, nullptr, nullptr);
+        }
+        std::fprintf(file, "%s\n", text.c_str());
+    }
+    if (std::fclose(file) != 0) {
+        return systemError("fclose");
+    }
+    return MoveFileExW(partial.c_str(), path, MOVEFILE_REPLACE_EXISTING) ? 0 : systemError("MoveFileEx");
+}
+
 int dispatch(int argc, wchar_t** argv) {
     if (argc < 2) {
         return usage();
@@ -170,6 +218,15 @@ int dispatch(int argc, wchar_t** argv) {
     if (command == L"desktop-pixel" && argc == 4 && parseNumber(argv[2], a) &&
         parseNumber(argv[3], b)) {
         return desktopPixel(static_cast<int>(a), static_cast<int>(b));
+    }
+    if (command == L"window-rect" && argc == 3) {
+        return windowRect(argv[2]);
+    }
+    if (command == L"close-box" && argc == 3) {
+        return pressCloseBox(argv[2]);
+    }
+    if (command == L"record" && argc >= 3) {
+        return record(argv[2], argc - 3, argv + 3);
     }
     return usage();
 }
