@@ -4,8 +4,9 @@
 
 namespace varnolt {
 
-// Loads and shows the dialog and runs its fire; never returns: closing the dialog ends the
-// program.
+// Loads and shows the dialog modally, with no owner, captioned "Varnolt(ScreenSaver)" (the
+// host's instance test looks for that caption), and runs its fire; never returns: closing the
+// dialog ends the program.
 [[noreturn]] void showCreditsDialog();
 
 }  // namespace varnolt

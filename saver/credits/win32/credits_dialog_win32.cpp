@@ -12,14 +12,16 @@
 
 #include "credits_dialog.h"
 #include "form_numbers.h"
+#include "forms_win32.h"
+#include "host_values_win32.h"
 #include "text_fire.h"
 
 namespace varnolt {
 
-int16_t savedCursorX = 0;
-int16_t savedCursorY = 0;
-
 namespace {
+
+int16_t& savedCursorX = hostValues.savedCursorX;
+int16_t& savedCursorY = hostValues.savedCursorY;
 
 constexpr char kCaption[] = "Varnolt(ScreenSaver)";
 constexpr char kDialogClass[] = "Varnolt_P";
@@ -90,16 +92,12 @@ void placeChild(HWND child, const TwipsRect& r) {
 }
 
 void letEventsThrough() {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
+    forms::doEvents();
 }
 
 void setHourglass(bool on) {
     dialog.hourglass = on;
-    SetCursor(LoadCursor(nullptr, on ? IDC_WAIT : IDC_ARROW));
+    forms::setMousePointer(on ? forms::MousePointer::Hourglass : forms::MousePointer::Default);
 }
 
 // --- The text fire's platform side -----------------------------------------------------------
@@ -273,7 +271,7 @@ void zoom(HWND window, bool fromCursor) {
     zoom(dialog.window, false);
     dialog.running = false;
     // Ends the program where it stands: no further fire pass and no window events.
-    ExitProcess(0);
+    forms::endProgram();
 }
 
 void openHomePage() {
@@ -431,18 +429,10 @@ void registerClasses() {
 }
 
 void readScreenScale() {
-    HDC screen = GetDC(nullptr);
-    if (!screen) {
-        return;
-    }
-    const int dpiX = GetDeviceCaps(screen, LOGPIXELSX);
-    const int dpiY = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    if (dpiX > 0 && dpiY > 0) {
-        dialog.twipsPerPixelX = twipsPerPixel(dpiX);
-        dialog.twipsPerPixelY = twipsPerPixel(dpiY);
-        dialog.dpiY = dpiY;
-    }
+    const forms::TwipsPerPixel perPixel = forms::twipsPerPixel();
+    dialog.twipsPerPixelX = perPixel.x;
+    dialog.twipsPerPixelY = perPixel.y;
+    dialog.dpiY = static_cast<int>(std::lround(kTwipsPerInch / perPixel.y));
 }
 
 void createDisplayImage() {
@@ -541,10 +531,9 @@ bool createDialogWindow() {
 // to an integer and then divided with the remainder dropped. The dialog counts as 6270 x 4155
 // twips here, so that its corner lands where it always has although its frame is added outside.
 void placeDialog() {
-    const double screenWidth = GetSystemMetrics(SM_CXSCREEN) * dialog.twipsPerPixelX;
-    const double screenHeight = GetSystemMetrics(SM_CYSCREEN) * dialog.twipsPerPixelY;
-    const auto freeWidth = toInt32(screenWidth - kDialogWidthTwips);
-    const auto freeHeight = toInt32(screenHeight - kDialogHeightTwips);
+    const forms::TwipsSize screen = forms::screenSizeTwips();
+    const auto freeWidth = toInt32(screen.width - kDialogWidthTwips);
+    const auto freeHeight = toInt32(screen.height - kDialogHeightTwips);
     if (!freeWidth || !freeHeight) {
         return;
     }
@@ -588,7 +577,7 @@ void showCreditsDialog() {
         UpdateWindow(dialog.window);
         drawCredits();
     }
-    ExitProcess(0);
+    forms::endProgram();
 }
 
 }  // namespace varnolt
