@@ -36,7 +36,7 @@ cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/nu
 cmake --build "$build/native" --target varnolt-burn
 cmake -S "$root" -B "$build/mingw-x86_64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake" >/dev/null
-cmake --build "$build/mingw-x86_64" --target renderer varnolt_probe
+cmake --build "$build/mingw-x86_64" --target renderer host varnolt_probe
 
 echo "== burning samples/desktop.png headless"
 rm -rf "$out/frames"
@@ -70,3 +70,15 @@ e2e_key Escape
 e2e_wait_exit renderer 30
 echo "renderer ended with exit code $E2E_STATUS; screenshots in $shots"
 [[ $E2E_STATUS == 0 ]]
+
+echo "== the credits dialog (Varnolt.scr /c)"
+saver=$E2E_DIR/saver
+mkdir -p "$saver"
+cp "$build/mingw-x86_64/saver/Varnolt.scr" "$renderer" "$saver/"
+e2e_wine_start credits "$saver/Varnolt.scr" /c
+e2e_wait_window 'Varnolt\(ScreenSaver\)' 30 >/dev/null
+sleep 2
+e2e_screenshot "$shots/credits.png"
+e2e_probe close 'Varnolt(ScreenSaver)' >/dev/null
+e2e_wait_exit credits 10
+echo "credits dialog shown and closed; screenshot in $shots/credits.png"
