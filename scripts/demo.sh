@@ -86,6 +86,15 @@ e2e_wait_exit saver 30
 echo "the saver ended with exit code $E2E_STATUS; screenshots in $shots"
 [[ $E2E_STATUS == 0 ]]
 
+echo "== the credits dialog (Varnolt.scr /c)"
+host_start credits /c
+e2e_wait_window 'Varnolt\(ScreenSaver\)' 30 >/dev/null
+sleep 2
+e2e_screenshot "$shots/credits.png"
+e2e_probe close 'Varnolt(ScreenSaver)' >/dev/null
+e2e_wait_exit credits 10
+echo "credits dialog shown and closed; screenshot in $shots/credits.png"
+
 echo "== the host's message when Varnolt.dll is missing"
 rm -f "$HOST_DIR/Varnolt.dll"
 host_start message /s

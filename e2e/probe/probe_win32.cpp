@@ -54,6 +54,12 @@ const char kHelp[] =
     "  child CAPTION PARENT   print \"IsChild GetParent-is-PARENT X Y W H\" of the window titled\n"
     "                         CAPTION inside the top-level window PARENT, its client rectangle\n"
     "                         in PARENT's client coordinates, then PARENT's client \"W H\"\n"
+    "  window-rect CAPTION    print the outer rectangle of the top-level window titled\n"
+    "                         CAPTION as \"LEFT TOP RIGHT BOTTOM\"; exit 1 if there is none\n"
+    "  close-box CAPTION      post what the close box sends (WM_SYSCOMMAND, SC_CLOSE) to the\n"
+    "                         top-level window titled CAPTION; exit 1 if there is none\n"
+    "  record FILE [ARGS..]   write ARGS, one a line, to FILE: a stand-in program for\n"
+    "                         handlers the tests register\n"
     "\n"
     "Exit codes: 0 done, 1 no such window, 2 usage, 3 a Win32 call failed (stderr says\n"
     "which), 124 and 125 as above.\n";
@@ -308,6 +314,7 @@ int showParent(const wchar_t* caption, int width, int height, DWORD timeoutMs) {
 }
 
 int windowHandle(const wchar_t* caption) {
+int windowRect(const wchar_t* caption) {
     HWND window = FindWindowW(nullptr, caption);
     if (window == nullptr) {
         return kExitNo;
@@ -352,6 +359,41 @@ int childInfo(const wchar_t* caption, const wchar_t* parentCaption) {
                 child.right - child.left, child.bottom - child.top, parentClient.right,
                 parentClient.bottom);
     return 0;
+    RECT r;
+    if (!GetWindowRect(window, &r)) {
+        return systemError("GetWindowRect");
+    }
+    std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right, r.bottom);
+    return 0;
+}
+
+int pressCloseBox(const wchar_t* caption) {
+    HWND window = FindWindowW(nullptr, caption);
+    if (window == nullptr) {
+        return kExitNo;
+    }
+    return PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0) ? 0 : systemError("PostMessage");
+}
+
+// Written under another name and renamed, so that a test polling for FILE never reads half of it.
+int record(const wchar_t* path, int count, wchar_t** values) {
+    const std::wstring partial = std::wstring(path) + L".partial";
+    FILE* file = _wfopen(partial.c_str(), L"wb");
+    if (file == nullptr) {
+        return systemError("_wfopen");
+    }
+    for (int i = 0; i < count; ++i) {
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, values[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string text(bytes > 0 ? bytes - 1 : 0, '\0');
+        if (bytes > 1) {
+            WideCharToMultiByte(CP_UTF8, 0, values[i], -1, &text[0], bytes, nullptr, nullptr);
+        }
+        std::fprintf(file, "%s\n", text.c_str());
+    }
+    if (std::fclose(file) != 0) {
+        return systemError("fclose");
+    }
+    return MoveFileExW(partial.c_str(), path, MOVEFILE_REPLACE_EXISTING) ? 0 : systemError("MoveFileEx");
 }
 
 int dispatch(int argc, wchar_t** argv) {
@@ -409,6 +451,14 @@ int dispatch(int argc, wchar_t** argv) {
     }
     if (command == L"child" && argc == 4) {
         return childInfo(argv[2], argv[3]);
+    if (command == L"window-rect" && argc == 3) {
+        return windowRect(argv[2]);
+    }
+    if (command == L"close-box" && argc == 3) {
+        return pressCloseBox(argv[2]);
+    }
+    if (command == L"record" && argc >= 3) {
+        return record(argv[2], argc - 3, argv + 3);
     }
     return usage();
 }

@@ -1,11 +1,12 @@
-// The credits dialog Varnolt_P, which the host shows for the configure request.
+// The credits dialog Varnolt_P: the configure request's window, which burns the credit lines
+// and ends the program when it is closed.
 #pragma once
 
 namespace varnolt {
 
-// Shows the credits dialog modally, with no owner, captioned "Varnolt(ScreenSaver)" (the host's
-// instance test looks for that caption). Returns when the dialog is done, or ends the program
-// itself; the caller ends the program when it returns.
-void showCreditsDialog();
+// Loads and shows the dialog modally, with no owner, captioned "Varnolt(ScreenSaver)" (the
+// host's instance test looks for that caption), and runs its fire; never returns: closing the
+// dialog ends the program.
+[[noreturn]] void showCreditsDialog();
 
 }  // namespace varnolt
