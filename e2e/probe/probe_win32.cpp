@@ -314,7 +314,6 @@ int showParent(const wchar_t* caption, int width, int height, DWORD timeoutMs) {
 }
 
 int windowHandle(const wchar_t* caption) {
-int windowRect(const wchar_t* caption) {
     HWND window = FindWindowW(nullptr, caption);
     if (window == nullptr) {
         return kExitNo;
@@ -359,6 +358,13 @@ int childInfo(const wchar_t* caption, const wchar_t* parentCaption) {
                 child.right - child.left, child.bottom - child.top, parentClient.right,
                 parentClient.bottom);
     return 0;
+}
+
+int windowRect(const wchar_t* caption) {
+    HWND window = FindWindowW(nullptr, caption);
+    if (window == nullptr) {
+        return kExitNo;
+    }
     RECT r;
     if (!GetWindowRect(window, &r)) {
         return systemError("GetWindowRect");
@@ -451,6 +457,7 @@ int dispatch(int argc, wchar_t** argv) {
     }
     if (command == L"child" && argc == 4) {
         return childInfo(argv[2], argv[3]);
+    }
     if (command == L"window-rect" && argc == 3) {
         return windowRect(argv[2]);
     }
