@@ -31,16 +31,19 @@ int64_t refreshIntervalUs(uint32_t refreshRateHz) {
 }
 
 // Waits out the rest of one refresh interval after the previous presentation, when the flip
-// came back sooner than that; the clock is read again after the wait, so oversleeping never
-// accumulates into a schedule running ahead of the display.
+// came back sooner than that.
 void holdToRefresh(FramePacing& pacing) {
     int64_t now = pacing.clockUs();
     if (pacing.presented) {
-        const int64_t remainingUs =
-            pacing.lastPresentedUs + refreshIntervalUs(pacing.refreshRateHz) - now;
-        if (remainingUs > kPacingToleranceUs) {
-            pacing.sleepUs(remainingUs);
+        const int64_t dueUs = pacing.lastPresentedUs + refreshIntervalUs(pacing.refreshRateHz);
+        if (dueUs - now > kPacingToleranceUs) {
+            pacing.sleepUs(dueUs - now);
             now = pacing.clockUs();
+            // A wake-up a little late keeps the cadence, so the rate stays the display's; a
+            // later one starts it anew, so lateness never piles up.
+            if (now - dueUs < kPacingToleranceUs) {
+                now = dueUs;
+            }
         }
     }
     pacing.presented = true;

@@ -56,12 +56,13 @@ protected:
     }
 
     int64_t nowUs = 5000000;
+    int64_t oversleepUs = 0;  // how late each scripted sleep wakes
 
 private:
     static int64_t scriptedClock() { return current_->nowUs; }
     static void scriptedSleep(int64_t us) {
         current_->log.push_back("sleep " + std::to_string(us));
-        current_->nowUs += us;
+        current_->nowUs += us + current_->oversleepUs;
     }
 
     static inline FramePacingTest* current_ = nullptr;
@@ -98,6 +99,18 @@ INSTANTIATE_TEST_SUITE_P(ReportedRates, FramePacingTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 class FramePacing : public FramePacingTest {};
+
+TEST_F(FramePacing, ASleepThatWakesALittleLateKeepsTheCadenceAndALateOneRestartsIt) {
+    presentAfter(0);
+    oversleepUs = 400;
+    EXPECT_EQ(drawnThenSlept(16667 - 3000), presentAfter(3000));
+    // Due one interval after the last one was due, not after the late wake-up.
+    EXPECT_EQ(drawnThenSlept(16667 - 400 - 3000), presentAfter(3000));
+    oversleepUs = 5000;
+    EXPECT_EQ(drawnThenSlept(16667 - 400 - 3000), presentAfter(3000));
+    oversleepUs = 0;
+    EXPECT_EQ(drawnThenSlept(16667 - 3000), presentAfter(3000));
+}
 
 TEST_F(FramePacing, NeitherADroppedFrameNorAnInactiveOneIsHeld) {
     presentAfter(0);
