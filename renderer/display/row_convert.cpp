@@ -1,9 +1,5 @@
-// The choice of row converter from a surface's pixel format, and the switch that makes the
-// choice hand out the scalar twins.
+// The choice of row converter from a surface's pixel format and the instruction-set level.
 #include "row_convert.h"
-
-#include <cstdlib>
-#include <cstring>
 
 namespace varnolt {
 namespace {
@@ -13,49 +9,48 @@ struct PixelLayout {
     uint32_t redMask;
     uint32_t greenMask;
     uint32_t blueMask;
-    RowConverter blockConverter;
-    RowConverter scalarTwin;
+    RowConverter byLevel[4];  // scalar, SSE2, SSSE3, AVX2
 };
 
 // Tried in this order; the 15-bit layouts report a bit count of 16 and differ only in masks.
 constexpr PixelLayout pixelLayouts[] = {
-    {32, 0xFF0000, 0xFF00, 0xFF, convertRow32Rgb, convertRow32RgbScalar},
-    {32, 0xFF, 0xFF00, 0xFF0000, convertRow32Bgr, convertRow32BgrScalar},
-    {24, 0xFF0000, 0xFF00, 0xFF, convertRow24Rgb, convertRow24RgbScalar},
-    {24, 0xFF, 0xFF00, 0xFF0000, convertRow24Bgr, convertRow24BgrScalar},
-    {16, 0xF800, 0x7E0, 0x1F, convertRow565Rgb, convertRow565RgbScalar},
-    {16, 0x1F, 0x7E0, 0xF800, convertRow565Bgr, convertRow565BgrScalar},
-    {16, 0x7C00, 0x3E0, 0x1F, convertRow555Rgb, convertRow555RgbScalar},
-    {16, 0x1F, 0x3E0, 0x7C00, convertRow555Bgr, convertRow555BgrScalar},
+    {32, 0xFF0000, 0xFF00, 0xFF,
+     {convertRow32RgbScalar, convertRow32Rgb, convertRow32Rgb, convertRow32Rgb}},
+    {32, 0xFF, 0xFF00, 0xFF0000,
+     {convertRow32BgrScalar, convertRow32Bgr, convertRow32BgrSsse3, convertRow32BgrAvx2}},
+    {24, 0xFF0000, 0xFF00, 0xFF,
+     {convertRow24RgbScalar, convertRow24Rgb, convertRow24RgbSsse3, convertRow24RgbAvx2}},
+    {24, 0xFF, 0xFF00, 0xFF0000,
+     {convertRow24BgrScalar, convertRow24Bgr, convertRow24BgrSsse3, convertRow24BgrAvx2}},
+    {16, 0xF800, 0x7E0, 0x1F,
+     {convertRow565RgbScalar, convertRow565Rgb, convertRow565Rgb, convertRow565RgbAvx2}},
+    {16, 0x1F, 0x7E0, 0xF800,
+     {convertRow565BgrScalar, convertRow565Bgr, convertRow565Bgr, convertRow565BgrAvx2}},
+    {16, 0x7C00, 0x3E0, 0x1F,
+     {convertRow555RgbScalar, convertRow555Rgb, convertRow555Rgb, convertRow555RgbAvx2}},
+    {16, 0x1F, 0x3E0, 0x7C00,
+     {convertRow555BgrScalar, convertRow555Bgr, convertRow555Bgr, convertRow555BgrAvx2}},
 };
-
-// Any value but empty or "0" forces the twins, so VARNOLT_SCALAR_CONVERTERS=0 reads as off.
-bool scalarForcedByEnvironment() {
-    const char* value = std::getenv("VARNOLT_SCALAR_CONVERTERS");
-    return value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
-}
-
-// Read from the environment once, at the first use of the switch or of the choice.
-bool& scalarForced() {
-    static bool forced = scalarForcedByEnvironment();
-    return forced;
-}
 
 }  // namespace
 
 RowConverter chooseRowConverter(uint32_t bitCount, uint32_t redMask, uint32_t greenMask,
                                 uint32_t blueMask) {
+    return chooseRowConverterAt(simdLevel(), bitCount, redMask, greenMask, blueMask);
+}
+
+RowConverter chooseRowConverterAt(SimdLevel level, uint32_t bitCount, uint32_t redMask,
+                                  uint32_t greenMask, uint32_t blueMask) {
+    if (level > supportedSimdLevel()) {
+        level = supportedSimdLevel();
+    }
     for (const PixelLayout& layout : pixelLayouts) {
         if (layout.bitCount == bitCount && layout.redMask == redMask &&
             layout.greenMask == greenMask && layout.blueMask == blueMask) {
-            return scalarForced() ? layout.scalarTwin : layout.blockConverter;
+            return layout.byLevel[static_cast<int>(level)];
         }
     }
     return nullptr;
 }
-
-void setScalarRowConverters(bool forced) { scalarForced() = forced; }
-
-bool scalarRowConvertersForced() { return scalarForced(); }
 
 }  // namespace varnolt

@@ -4,25 +4,27 @@
 
 #include <cstdint>
 
+#include "simd_level.h"
+
 namespace varnolt {
 
 // Converts count pixels from source into destination; writes exactly count destination pixels
 // and nothing else. A count of zero or less writes nothing.
 using RowConverter = void (*)(const uint32_t* source, uint8_t* destination, int32_t count);
 
-// The converter for a surface with this RGB bit count and these masks, or nullptr when the
-// renderer does not support the format. Hands out the scalar twins while they are forced.
+// The converter for a surface with this RGB bit count and these masks at the instruction-set
+// level in force (simdLevel(): VARNOLT_SIMD=scalar gives the scalar twins), or nullptr when the
+// renderer does not support the format.
 RowConverter chooseRowConverter(uint32_t bitCount, uint32_t redMask, uint32_t greenMask,
                                 uint32_t blueMask);
 
-// Makes chooseRowConverter hand out the scalar twins (true) or the block converters (false).
-// Until the first call of this or chooseRowConverter, VARNOLT_SCALAR_CONVERTERS=1 in the
-// environment starts the process with the twins forced.
-void setScalarRowConverters(bool forced);
-bool scalarRowConvertersForced();
+// The same at a chosen level, lowered to what this machine supports.
+RowConverter chooseRowConverterAt(SimdLevel level, uint32_t bitCount, uint32_t redMask,
+                                  uint32_t greenMask, uint32_t blueMask);
 
-// The block converters: SIMD over blocks of pixels, the rest of the row pixel by pixel (the
-// 32-bit copy is one memcpy). On a host without SSE2 the others run their scalar twins.
+// The block converters of the SSE2 level: SIMD over blocks of pixels, the rest of the row pixel
+// by pixel (the 32-bit copy is one memcpy, at every level but scalar). On a host without SSE2
+// the others run their scalar twins.
 void convertRow32Rgb(const uint32_t* source, uint8_t* destination, int32_t count);
 void convertRow32Bgr(const uint32_t* source, uint8_t* destination, int32_t count);
 void convertRow24Rgb(const uint32_t* source, uint8_t* destination, int32_t count);
@@ -31,6 +33,19 @@ void convertRow565Rgb(const uint32_t* source, uint8_t* destination, int32_t coun
 void convertRow565Bgr(const uint32_t* source, uint8_t* destination, int32_t count);
 void convertRow555Rgb(const uint32_t* source, uint8_t* destination, int32_t count);
 void convertRow555Bgr(const uint32_t* source, uint8_t* destination, int32_t count);
+
+// The wider converters, where they differ from SSE2's: pshufb for the byte shuffles with SSSE3,
+// and every layout but the copy over 32-byte registers with AVX2. Callers check the level.
+void convertRow32BgrSsse3(const uint32_t* source, uint8_t* destination, int32_t count);
+void convertRow24RgbSsse3(const uint32_t* source, uint8_t* destination, int32_t count);
+void convertRow24BgrSsse3(const uint32_t* source, uint8_t* destination, int32_t count);
+void convertRow32BgrAvx2(const uint32_t* source, uint8_t* destination, int32_t count);
+void convertRow24RgbAvx2(const uint32_t* source, uint8_t* destination, int32_t count);
+void convertRow24BgrAvx2(const uint32_t* source, uint8_t* destination, int32_t count);
+void convertRow565RgbAvx2(const uint32_t* source, uint8_t* destination, int32_t count);
+void convertRow565BgrAvx2(const uint32_t* source, uint8_t* destination, int32_t count);
+void convertRow555RgbAvx2(const uint32_t* source, uint8_t* destination, int32_t count);
+void convertRow555BgrAvx2(const uint32_t* source, uint8_t* destination, int32_t count);
 
 // The scalar twins: one pixel a step, byte for byte the same results as the block converters.
 void convertRow32RgbScalar(const uint32_t* source, uint8_t* destination, int32_t count);

@@ -1,8 +1,10 @@
 // Each row converter over a 1024 x 768 frame, row by row into a surface with a pitch as the
-// presentation does, against a memcpy of the whole frame in the same run; prints the ratios.
+// presentation does, at each instruction-set level up to simdLevel() (VARNOLT_SIMD lowers it),
+// against a memcpy of the whole frame in the same run; prints the ratios.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,31 +20,29 @@ constexpr int32_t frameWidth = 1024;
 constexpr int32_t frameHeight = 768;
 constexpr size_t framePixels = static_cast<size_t>(frameWidth) * frameHeight;
 
-struct ConverterEntry {
+struct PixelFormat {
     const char* name;
-    RowConverter converter;
     int bytesPerPixel;
-    double targetRatio;  // 0 where the ratio is only reported
+    uint32_t bitCount;
+    uint32_t redMask;
+    uint32_t greenMask;
+    uint32_t blueMask;
 };
 
-const ConverterEntry converterEntries[] = {
-    {"convertRow32Rgb", convertRow32Rgb, 4, 1.2},
-    {"convertRow32Bgr", convertRow32Bgr, 4, 0},
-    {"convertRow24Rgb", convertRow24Rgb, 3, 2},
-    {"convertRow24Bgr", convertRow24Bgr, 3, 0},
-    {"convertRow565Rgb", convertRow565Rgb, 2, 2},
-    {"convertRow565Bgr", convertRow565Bgr, 2, 2},
-    {"convertRow555Rgb", convertRow555Rgb, 2, 2},
-    {"convertRow555Bgr", convertRow555Bgr, 2, 2},
-    {"convertRow32RgbScalar", convertRow32RgbScalar, 4, 0},
-    {"convertRow32BgrScalar", convertRow32BgrScalar, 4, 0},
-    {"convertRow24RgbScalar", convertRow24RgbScalar, 3, 0},
-    {"convertRow24BgrScalar", convertRow24BgrScalar, 3, 0},
-    {"convertRow565RgbScalar", convertRow565RgbScalar, 2, 0},
-    {"convertRow565BgrScalar", convertRow565BgrScalar, 2, 0},
-    {"convertRow555RgbScalar", convertRow555RgbScalar, 2, 0},
-    {"convertRow555BgrScalar", convertRow555BgrScalar, 2, 0},
+const PixelFormat pixelFormats[] = {
+    {"convertRow32Rgb", 4, 32, 0xFF0000, 0xFF00, 0xFF},
+    {"convertRow32Bgr", 4, 32, 0xFF, 0xFF00, 0xFF0000},
+    {"convertRow24Rgb", 3, 24, 0xFF0000, 0xFF00, 0xFF},
+    {"convertRow24Bgr", 3, 24, 0xFF, 0xFF00, 0xFF0000},
+    {"convertRow565Rgb", 2, 16, 0xF800, 0x7E0, 0x1F},
+    {"convertRow565Bgr", 2, 16, 0x1F, 0x7E0, 0xF800},
+    {"convertRow555Rgb", 2, 16, 0x7C00, 0x3E0, 0x1F},
+    {"convertRow555Bgr", 2, 16, 0x1F, 0x3E0, 0x7C00},
 };
+
+// Every converter goes against this target at the level the renderer would choose; the
+// narrower levels are only reported.
+constexpr double targetRatio = 1.2;
 
 // Allocated and touched once, so that no benchmark pays for first-touch page faults.
 struct Buffers {
@@ -84,12 +84,30 @@ void convertFrame(benchmark::State& state, RowConverter converter, int bytesPerP
 int main(int argc, char** argv) {
     using namespace varnolt;
     std::vector<bench::RatioBenchmark> benchmarks;
-    for (const ConverterEntry& entry : converterEntries) {
-        benchmarks.push_back({entry.name,
-                              [entry](benchmark::State& state) {
-                                  convertFrame(state, entry.converter, entry.bytesPerPixel);
-                              },
-                              entry.targetRatio});
+    const SimdLevel chosenLevel = simdLevel();
+    for (const PixelFormat& format : pixelFormats) {
+        // Each distinct converter once, named after the narrowest level that hands it out.
+        RowConverter previous = nullptr;
+        for (SimdLevel level :
+             {SimdLevel::Scalar, SimdLevel::Sse2, SimdLevel::Ssse3, SimdLevel::Avx2}) {
+            if (level > chosenLevel) {
+                break;
+            }
+            const RowConverter converter = chooseRowConverterAt(
+                level, format.bitCount, format.redMask, format.greenMask, format.blueMask);
+            const bool chosen = converter == chooseRowConverter(format.bitCount, format.redMask,
+                                                                format.greenMask, format.blueMask);
+            if (converter == previous) {
+                continue;
+            }
+            previous = converter;
+            const int bytesPerPixel = format.bytesPerPixel;
+            benchmarks.push_back({std::string(format.name) + "." + simdLevelName(level),
+                                  [converter, bytesPerPixel](benchmark::State& state) {
+                                      convertFrame(state, converter, bytesPerPixel);
+                                  },
+                                  chosen ? targetRatio : 0});
+        }
     }
     return bench::runAgainstFrameCopy(argc, argv, benchmarks);
 }

@@ -1,6 +1,10 @@
-// The choice of converter from a surface's pixel format, and the switch to the scalar twins.
+// The choice of converter from a surface's pixel format at each instruction-set level, and the
+// one switch, VARNOLT_SIMD, that lowers the level.
 #include <cstdlib>
 #include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -38,45 +42,69 @@ const FormatCase formatCases[] = {
     {"all zero", 0, 0, 0, 0, 0},
 };
 
-// Leaves the switch as each test found it, so that the environment test still sees the start.
-class RowConverterChoice : public testing::Test {
-protected:
-    void SetUp() override { forcedAtStart = scalarRowConvertersForced(); }
-    void TearDown() override { setScalarRowConverters(forcedAtStart); }
-    bool forcedAtStart = false;
-};
+std::vector<SimdLevel> supportedLevels() {
+    std::vector<SimdLevel> levels;
+    for (SimdLevel level :
+         {SimdLevel::Scalar, SimdLevel::Sse2, SimdLevel::Ssse3, SimdLevel::Avx2}) {
+        if (level <= supportedSimdLevel()) {
+            levels.push_back(level);
+        }
+    }
+    return levels;
+}
 
-void expectChoices(bool scalarTwins) {
-    for (const FormatCase& format : formatCases) {
-        SCOPED_TRACE(format.name);
-        const RowConverter expected =
-            format.layout == 0 ? nullptr
-            : scalarTwins      ? converterCases[format.layout - 1].twin
-                               : converterCases[format.layout - 1].block;
-        EXPECT_EQ(expected, chooseRowConverter(format.bitCount, format.redMask,
-                                               format.greenMask, format.blueMask));
+// A converter of the right layout gives its twin's bytes for a row of random pixels.
+std::vector<uint8_t> convertRandomRow(RowConverter converter, int bytesPerPixel) {
+    constexpr int32_t count = 100;
+    std::mt19937 generator(5);
+    std::vector<uint32_t> row(count);
+    for (uint32_t& pixel : row) {
+        pixel = generator();
+    }
+    std::vector<uint8_t> bytes(count * bytesPerPixel);
+    converter(row.data(), bytes.data(), count);
+    return bytes;
+}
+
+TEST(RowConverterChoice, MatchesEachFormatToItsLayoutAtEveryLevel) {
+    for (SimdLevel level : supportedLevels()) {
+        for (const FormatCase& format : formatCases) {
+            SCOPED_TRACE(std::string(format.name) + " at " + simdLevelName(level));
+            const RowConverter chosen = chooseRowConverterAt(
+                level, format.bitCount, format.redMask, format.greenMask, format.blueMask);
+            if (format.layout == 0) {
+                EXPECT_EQ(nullptr, chosen);
+                continue;
+            }
+            const ConverterCase& layout = converterCases[format.layout - 1];
+            ASSERT_NE(nullptr, chosen);
+            if (level == SimdLevel::Scalar) {
+                EXPECT_EQ(layout.twin, chosen);
+            }
+            EXPECT_EQ(convertRandomRow(layout.twin, layout.bytesPerPixel),
+                      convertRandomRow(chosen, layout.bytesPerPixel));
+        }
     }
 }
 
-TEST_F(RowConverterChoice, MatchesEachFormatToItsBlockConverter) {
-    setScalarRowConverters(false);
-    expectChoices(false);
-}
-
-TEST_F(RowConverterChoice, HandsOutTheScalarTwinsWhileForced) {
-    setScalarRowConverters(true);
-    expectChoices(true);
-    setScalarRowConverters(false);
-    expectChoices(false);
-}
-
-// ctest runs this once as is and once with VARNOLT_SCALAR_CONVERTERS=1.
-TEST_F(RowConverterChoice, StartsForcedWhenTheEnvironmentSaysSo) {
-    const char* value = std::getenv("VARNOLT_SCALAR_CONVERTERS");
-    const bool forcedByEnvironment =
-        value != nullptr && value[0] != '\0' && std::strcmp(value, "0") != 0;
-    EXPECT_EQ(forcedByEnvironment, forcedAtStart);
-    expectChoices(forcedByEnvironment);
+// ctest runs this as is and once with each VARNOLT_SIMD level, as a user would force a path.
+TEST(RowConverterChoice, FollowsTheLevelInForce) {
+    const char* named = std::getenv("VARNOLT_SIMD");
+    const bool scalarNamed = named != nullptr && std::strcmp(named, "scalar") == 0;
+    if (scalarNamed) {
+        EXPECT_EQ(SimdLevel::Scalar, simdLevel());
+    }
+    for (const FormatCase& format : formatCases) {
+        SCOPED_TRACE(format.name);
+        const RowConverter chosen = chooseRowConverter(format.bitCount, format.redMask,
+                                                       format.greenMask, format.blueMask);
+        EXPECT_EQ(chooseRowConverterAt(simdLevel(), format.bitCount, format.redMask,
+                                       format.greenMask, format.blueMask),
+                  chosen);
+        if (scalarNamed && format.layout != 0) {
+            EXPECT_EQ(converterCases[format.layout - 1].twin, chosen);
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Known pixels through every layout: field positions, dropped low bits, the top byte, and the
-// block and per-pixel paths of each converter.
+// converter chosen at the level in force and the scalar twin of each layout.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -54,19 +54,21 @@ uint32_t readPixel(const uint8_t* bytes, int bytesPerPixel) {
     return value;
 }
 
-// Long enough for two blocks of the widest block size and a tail of pixels after them.
-constexpr int32_t rowLength = 37;
+// Long enough for two blocks of the widest block size (32 pixels) and a tail after them.
+constexpr int32_t rowLength = 69;
 
 TEST(RowConverterLayout, ExamplePixelsInEveryLayoutAndPath) {
     for (const ExamplePixel& example : examplePixels) {
         for (int layout = 0; layout < 8; ++layout) {
             const ConverterCase& converter = converterCases[layout];
-            for (const bool blockPath : {true, false}) {
+            for (const bool chosen : {true, false}) {
                 SCOPED_TRACE(std::string(example.name) + " " + hex(example.pixel) + " in " +
-                             converter.name + (blockPath ? ", block path" : ", scalar twin"));
+                             converter.name +
+                             (chosen ? std::string(", chosen at ") + simdLevelName(simdLevel())
+                                     : std::string(", scalar twin")));
                 const std::vector<uint32_t> row(rowLength, example.pixel);
                 std::vector<uint8_t> out(rowLength * converter.bytesPerPixel, 0xA5);
-                (blockPath ? converter.block : converter.twin)(row.data(), out.data(), rowLength);
+                (chosen ? converter.chosen() : converter.twin)(row.data(), out.data(), rowLength);
                 for (int32_t i = 0; i < rowLength; ++i) {
                     const uint32_t got = readPixel(&out[i * converter.bytesPerPixel],
                                                    converter.bytesPerPixel);

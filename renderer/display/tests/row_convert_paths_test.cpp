@@ -1,5 +1,6 @@
-// Block path against per-pixel path over random rows of every length up to a few blocks and of
-// the display width, at every misalignment, with guard bytes around the destination row.
+// The converter chosen at the level in force, and the scalar twin, against pixel-by-pixel
+// conversion over random rows of every length up to a few blocks and of the display width, at
+// every misalignment, with guard bytes around the destination row.
 #include <algorithm>
 #include <cstdint>
 #include <random>
@@ -66,7 +67,7 @@ std::vector<int32_t> testedCounts() {
     return counts;
 }
 
-TEST(RowConverterPaths, BlockAndScalarMatchPixelByPixelWithinTheirRow) {
+TEST(RowConverterPaths, ChosenAndScalarMatchPixelByPixelWithinTheirRow) {
     std::mt19937 generator(20240611);
     for (const ConverterCase& converter : converterCases) {
         for (const int32_t count : testedCounts()) {
@@ -81,14 +82,16 @@ TEST(RowConverterPaths, BlockAndScalarMatchPixelByPixelWithinTheirRow) {
                 const uint32_t* row = source.data() + sourceShift;
                 const std::vector<uint8_t> expected = convertPixelByPixel(converter, row, count);
                 for (int misalignment = 0; misalignment < 16; ++misalignment) {
-                    for (const bool blockPath : {true, false}) {
+                    for (const bool chosen : {true, false}) {
                         Destination destination(count, converter.bytesPerPixel, misalignment);
-                        (blockPath ? converter.block : converter.twin)(row, destination.row(),
+                        (chosen ? converter.chosen() : converter.twin)(row, destination.row(),
                                                                        count);
                         const std::string fault =
                             compareRow(destination, expected, converter.bytesPerPixel);
                         ASSERT_EQ("", fault)
-                            << converter.name << (blockPath ? " block path" : " scalar twin")
+                            << converter.name
+                            << (chosen ? std::string(" chosen at ") + simdLevelName(simdLevel())
+                                       : std::string(" scalar twin"))
                             << ", count " << count << ", source shifted " << sourceShift
                             << " pixels, destination misaligned " << misalignment << " bytes";
                     }

@@ -12,6 +12,22 @@ namespace varnolt {
 
 using DirectDrawCreateFunction = decltype(&DirectDrawCreate);
 
+// The system's monotonic clock in microseconds (the performance counter).
+int64_t systemClockUs();
+// Blocks the thread for about durationUs without spinning.
+void sleepWithoutSpinningUs(int64_t durationUs);
+
+// Holds presentations to the display's refresh where Flip returns without waiting for the
+// vertical blank (Wine on X); where it waits, the hold is about zero. A test puts in its own
+// clock and sleep.
+struct FramePacing {
+    uint32_t refreshRateHz = 0;  // as the system reports the mode's rate; 0 and 1 mean 60 Hz
+    int64_t (*clockUs)() = systemClockUs;
+    void (*sleepUs)(int64_t durationUs) = sleepWithoutSpinningUs;
+    bool presented = false;  // whether lastPresentedUs holds a presentation yet
+    int64_t lastPresentedUs = 0;
+};
+
 struct DisplayContext {
     HWND window;
     RowConverter convertRow;
@@ -24,6 +40,7 @@ struct DisplayContext {
     IDirectDraw* directDraw;
     IDirectDrawSurface* primarySurface;
     DirectDrawCreateFunction directDrawCreate;  // looked up in ddrawModule
+    FramePacing pacing;
 };
 
 extern DisplayContext displayContext;

@@ -26,6 +26,14 @@ bool setDisplayMode(IDirectDraw* directDraw, int width, int height) {
     return false;
 }
 
+// The rate of the mode just set, as the system reports it; 0 when it reports none.
+uint32_t reportedRefreshRate() {
+    DEVMODEA mode = {};
+    mode.dmSize = sizeof(mode);
+    return EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) ? mode.dmDisplayFrequency
+                                                                      : 0;
+}
+
 // A flipping chain of two back buffers, else one, else a lone primary surface (with which the
 // back-buffer step then fails).
 bool createPrimarySurface(DisplayContext& display) {
@@ -129,6 +137,7 @@ int setUpDirectDraw(const char* title) {
     if (!setDisplayMode(display.directDraw, display.width, display.height)) {
         return 0;
     }
+    display.pacing.refreshRateHz = reportedRefreshRate();
     if (!createPrimarySurface(display)) {
         return 0;
     }
