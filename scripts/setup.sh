@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev libstb-dev libgd-dev libjpeg-dev
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32
   wine wine64 wine32:i386
-  xvfb xdotool x11-utils x11-xserver-utils imagemagick
+  xvfb xdotool x11-utils x11-xserver-utils imagemagick fonts-noto-cjk
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -33,6 +34,26 @@ const char kHelp[] =
     "  saver-active           print SPI_GETSCREENSAVEACTIVE: 1 or 0\n"
     "  desktop-pixel X Y      print the desktop's colour at (X, Y) as \"R G B\", read with\n"
     "                         GetDC and BitBlt as a screen capture reads it\n"
+    "  set-saver-active 0|1   switch the screen saver off or on, in memory only\n"
+    "  processes NAME         print how many processes run the executable NAME (any case)\n"
+    "  display-mode           print the current display mode as \"WIDTH HEIGHT BITS\"\n"
+    "  message-text CAPTION   print the text of the message box titled CAPTION (UTF-8);\n"
+    "                         exit 1 if there is no such window\n"
+    "  idle TIMEOUT_MS        do nothing, handling window messages, for TIMEOUT_MS\n"
+    "  parent CAPTION W H TIMEOUT_MS\n"
+    "                         show a borderless W x H window titled CAPTION at (0, 0), as a\n"
+    "                         preview area is; WM_CLOSE destroys it and ends the probe, which\n"
+    "                         otherwise ends after TIMEOUT_MS\n"
+    "  handle CAPTION         print the handle of the top-level window titled CAPTION as a\n"
+    "                         decimal number; exit 1 if there is none\n"
+    "  wait-gone TIMEOUT_MS NAME...\n"
+    "                         look at the process list every 5 ms until no process runs any\n"
+    "                         of the executables NAME; print \"NAME T\" for each, T being the\n"
+    "                         Unix time in ms at which its last process was seen gone; exit\n"
+    "                         124 if some still run after TIMEOUT_MS\n"
+    "  child CAPTION PARENT   print \"IsChild GetParent-is-PARENT X Y W H\" of the window titled\n"
+    "                         CAPTION inside the top-level window PARENT, its client rectangle\n"
+    "                         in PARENT's client coordinates, then PARENT's client \"W H\"\n"
     "\n"
     "Exit codes: 0 done, 1 no such window, 2 usage, 3 a Win32 call failed (stderr says\n"
     "which), 124 and 125 as above.\n";
@@ -144,6 +165,195 @@ int desktopPixel(int x, int y) {
     return result;
 }
 
+int setSaverActive(unsigned long active) {
+    if (!SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, active ? TRUE : FALSE, nullptr, 0)) {
+        return systemError("SystemParametersInfo");
+    }
+    return 0;
+}
+
+// The number of processes running the executable name, or -1 if the list cannot be read.
+int processCount(const wchar_t* name) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return -1;
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL read = Process32FirstW(snapshot, &entry); read;
+         read = Process32NextW(snapshot, &entry)) {
+        if (lstrcmpiW(entry.szExeFile, name) == 0) {
+            ++count;
+        }
+    }
+    CloseHandle(snapshot);
+    return count;
+}
+
+int countProcesses(const wchar_t* name) {
+    const int count = processCount(name);
+    if (count < 0) {
+        return systemError("CreateToolhelp32Snapshot");
+    }
+    std::printf("%d\n", count);
+    return 0;
+}
+
+unsigned long long unixTimeMs() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return ticks / 10000 - 11644473600000ull;  // 100 ns since 1601 to ms since 1970
+}
+
+int waitGone(DWORD timeoutMs, int count, wchar_t** names) {
+    const DWORD start = GetTickCount();
+    int left = count;
+    bool gone[16] = {};
+    while (left > 0) {
+        for (int i = 0; i < count; ++i) {
+            if (!gone[i] && processCount(names[i]) == 0) {
+                gone[i] = true;
+                --left;
+                std::printf("%ls %llu\n", names[i], unixTimeMs());
+            }
+        }
+        if (left > 0 && GetTickCount() - start >= timeoutMs) {
+            return kExitTimedOut;
+        }
+        Sleep(5);
+    }
+    return 0;
+}
+
+int displayMode() {
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    if (!EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode)) {
+        return systemError("EnumDisplaySettings");
+    }
+    std::printf("%lu %lu %lu\n", mode.dmPelsWidth, mode.dmPelsHeight, mode.dmBitsPerPel);
+    return 0;
+}
+
+int messageText(const wchar_t* caption) {
+    HWND box = FindWindowW(nullptr, caption);
+    HWND text = box != nullptr ? GetDlgItem(box, 0xFFFF) : nullptr;
+    if (text == nullptr) {
+        return kExitNo;
+    }
+    wchar_t wide[1024] = {};
+    GetWindowTextW(text, wide, 1024);
+    char utf8[4096] = {};
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, utf8, sizeof utf8, nullptr, nullptr);
+    std::printf("%s\n", utf8);
+    return 0;
+}
+
+int idle(DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD spent = GetTickCount() - start;
+        if (spent >= timeoutMs) {
+            return 0;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, timeoutMs - spent, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+    }
+}
+
+LRESULT CALLBACK parentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CLOSE) {
+        DestroyWindow(window);
+        return 0;
+    }
+    if (message == WM_DESTROY) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int showParent(const wchar_t* caption, int width, int height, DWORD timeoutMs) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = parentProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"VarnoltProbeParent";
+    // A colour no preview picture shows, so that its own area can be told apart.
+    windowClass.hbrBackground = CreateSolidBrush(RGB(255, 0, 255));
+    if (!RegisterClassW(&windowClass)) {
+        return systemError("RegisterClass");
+    }
+    HWND window = CreateWindowExW(0, windowClass.lpszClassName, caption,
+                                  WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width, height,
+                                  nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (window == nullptr) {
+        return systemError("CreateWindowEx");
+    }
+    SetTimer(window, 1, timeoutMs, nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        if (message.message == WM_TIMER && message.hwnd == window) {
+            DestroyWindow(window);
+            continue;
+        }
+        DispatchMessageW(&message);
+    }
+    return 0;
+}
+
+int windowHandle(const wchar_t* caption) {
+    HWND window = FindWindowW(nullptr, caption);
+    if (window == nullptr) {
+        return kExitNo;
+    }
+    std::printf("%ld\n", static_cast<long>(reinterpret_cast<intptr_t>(window)));
+    return 0;
+}
+
+struct ChildSearch {
+    const wchar_t* caption;
+    HWND found;
+};
+
+BOOL CALLBACK findChild(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<ChildSearch*>(context);
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    if (std::wcscmp(text, search->caption) == 0) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int childInfo(const wchar_t* caption, const wchar_t* parentCaption) {
+    HWND parent = FindWindowW(nullptr, parentCaption);
+    if (parent == nullptr) {
+        return kExitNo;
+    }
+    ChildSearch search{caption, nullptr};
+    EnumChildWindows(parent, findChild, reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr) {
+        return kExitNo;
+    }
+    RECT child{};
+    RECT parentClient{};
+    GetWindowRect(search.found, &child);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&child), 2);
+    GetClientRect(parent, &parentClient);
+    std::printf("%d %d %ld %ld %ld %ld %ld %ld\n", IsChild(parent, search.found) ? 1 : 0,
+                GetParent(search.found) == parent ? 1 : 0, child.left, child.top,
+                child.right - child.left, child.bottom - child.top, parentClient.right,
+                parentClient.bottom);
+    return 0;
+}
+
 int dispatch(int argc, wchar_t** argv) {
     if (argc < 2) {
         return usage();
@@ -170,6 +380,35 @@ int dispatch(int argc, wchar_t** argv) {
     if (command == L"desktop-pixel" && argc == 4 && parseNumber(argv[2], a) &&
         parseNumber(argv[3], b)) {
         return desktopPixel(static_cast<int>(a), static_cast<int>(b));
+    }
+    if (command == L"set-saver-active" && argc == 3 && parseNumber(argv[2], a)) {
+        return setSaverActive(a);
+    }
+    if (command == L"processes" && argc == 3) {
+        return countProcesses(argv[2]);
+    }
+    if (command == L"display-mode" && argc == 2) {
+        return displayMode();
+    }
+    if (command == L"message-text" && argc == 3) {
+        return messageText(argv[2]);
+    }
+    if (command == L"idle" && argc == 3 && parseNumber(argv[2], a)) {
+        return idle(static_cast<DWORD>(a));
+    }
+    unsigned long c = 0;
+    if (command == L"parent" && argc == 6 && parseNumber(argv[3], a) && parseNumber(argv[4], b) &&
+        parseNumber(argv[5], c)) {
+        return showParent(argv[2], static_cast<int>(a), static_cast<int>(b), static_cast<DWORD>(c));
+    }
+    if (command == L"wait-gone" && argc >= 4 && argc - 3 <= 16 && parseNumber(argv[2], a)) {
+        return waitGone(static_cast<DWORD>(a), argc - 3, argv + 3);
+    }
+    if (command == L"handle" && argc == 3) {
+        return windowHandle(argv[2]);
+    }
+    if (command == L"child" && argc == 4) {
+        return childInfo(argv[2], argv[3]);
     }
     return usage();
 }

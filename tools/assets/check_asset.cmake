@@ -1,8 +1,10 @@
-# Reruns GENERATOR into OUTPUT and fails unless OUTPUT is byte-identical to COMMITTED.
+# Reruns GENERATOR (with the options in ARGS, if any) into OUTPUT and fails unless OUTPUT is
+# byte-identical to COMMITTED.
 get_filename_component(outputDir "${OUTPUT}" DIRECTORY)
 file(MAKE_DIRECTORY "${outputDir}")
 file(REMOVE "${OUTPUT}")
-execute_process(COMMAND "${GENERATOR}" "${OUTPUT}" RESULT_VARIABLE result)
+separate_arguments(options UNIX_COMMAND "${ARGS}")
+execute_process(COMMAND "${GENERATOR}" ${options} "${OUTPUT}" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${GENERATOR} failed: ${result}")
 endif()

@@ -1,7 +1,9 @@
-// Draws the renderer's icon, a flame, and writes it as an .ico with the three images the window
-// class uses: 32 x 32 and 16 x 16 in 16 colours, and 32 x 32 in black and white.
+// Draws the renderer's icon, a flame, or with --saver the screen saver's, the flame on a
+// monitor, and writes it as an .ico with three images: 32 x 32 and 16 x 16 in 16 colours, and
+// 32 x 32 in black and white.
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "asset_output.h"
@@ -153,6 +155,63 @@ Image toMonochrome(const Image& colour) {
     return mono;
 }
 
+// The saver's icon: a grey monitor on a foot, the flame burning on its black screen.
+constexpr int kDarkGrey = 13;
+constexpr int kGrey = 8;
+constexpr int kLightGrey = 9;
+
+Image drawMonitor(int size, const std::vector<Tongue>& flame) {
+    Image image{size, std::vector<int>(size * size, kTransparent)};
+    const int top = size / 8;
+    const int bottom = size * 3 / 4;  // the frame's last row
+    auto set = [&](int x, int y, int colour) {
+        if (x >= 0 && y >= 0 && x < size && y < size) image.pixels[y * size + x] = colour;
+    };
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const bool edge = y == top || y == bottom || x == 0 || x == size - 1;
+            set(x, y, edge ? kDarkGrey : kLightGrey);
+        }
+    }
+    const int frame = size >= 32 ? 3 : 2;
+    const int screenLeft = frame;
+    const int screenTop = top + frame;
+    const int screenSize = size - 2 * frame;
+    const int screenHeight = bottom - frame - screenTop + 1;
+    for (int y = 0; y < screenHeight; ++y) {
+        for (int x = 0; x < screenSize; ++x) set(screenLeft + x, screenTop + y, 0);
+    }
+    // The flame stands on the screen's bottom edge, as high as the screen.
+    const Image fire = drawFlame(screenHeight, flame);
+    const int fireLeft = screenLeft + (screenSize - screenHeight) / 2;
+    for (int y = 0; y < screenHeight; ++y) {
+        for (int x = 0; x < screenHeight; ++x) {
+            const int p = fire.at(x, y);
+            if (p != kTransparent && p != kOutline) set(fireLeft + x, screenTop + y, p);
+        }
+    }
+    // The foot: a neck and a base.
+    const int neckHalf = size / 10;
+    for (int y = bottom + 1; y < size - 2; ++y) {
+        for (int x = size / 2 - neckHalf; x < size / 2 + neckHalf; ++x) set(x, y, kGrey);
+    }
+    for (int y = size - 2; y < size; ++y) {
+        for (int x = size / 4; x < size - size / 4; ++x) set(x, y, y == size - 1 ? kDarkGrey : kGrey);
+    }
+    return image;
+}
+
+// Black and white: the frame's edge, the screen and the foot in black, the face and the flame in
+// white.
+Image monitorToMonochrome(const Image& colour) {
+    Image mono = colour;
+    for (int& p : mono.pixels) {
+        if (p == kTransparent) continue;
+        p = (p == kLightGrey || (p >= kZoneColours[0] && p <= kZoneColours[5])) ? 1 : 0;
+    }
+    return mono;
+}
+
 struct IconImage {
     Image image;
     int bitsPerPixel;
@@ -231,13 +290,19 @@ std::vector<unsigned char> encodeIco(const std::vector<IconImage>& icons) {
 }  // namespace varnolt
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.ico\n", argv[0]);
+    const bool saver = argc == 3 && std::string(argv[1]) == "--saver";
+    if (argc != 2 && !saver) {
+        std::fprintf(stderr, "usage: %s [--saver] OUTPUT.ico\n", argv[0]);
         return 2;
     }
     using namespace varnolt;
-    const Image large = drawFlame(32, kLargeFlame);
-    const std::vector<IconImage> icons = {
-        {large, 4}, {drawFlame(16, kSmallFlame), 4}, {toMonochrome(large), 1}};
-    return writeFileReplacing(argv[1], encodeIco(icons)) ? 0 : 1;
+    std::vector<IconImage> icons;
+    if (saver) {
+        const Image large = drawMonitor(32, kSmallFlame);
+        icons = {{large, 4}, {drawMonitor(16, kSmallFlame), 4}, {monitorToMonochrome(large), 1}};
+    } else {
+        const Image large = drawFlame(32, kLargeFlame);
+        icons = {{large, 4}, {drawFlame(16, kSmallFlame), 4}, {toMonochrome(large), 1}};
+    }
+    return writeFileReplacing(argv[argc - 1], encodeIco(icons)) ? 0 : 1;
 }

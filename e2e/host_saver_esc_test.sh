@@ -1,0 +1,39 @@
+#!/bin/bash
+# A renderer that ends by itself (Esc) leaves the host showing its copy of the desktop, three
+# pixels to the right with a black strip at the left edge, until the cursor leaves the band.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/host_lib.sh"
+
+e2e_init host-saver-esc
+e2e_start_xvfb 1024x768x24
+host_prepare_prefix
+e2e_set_root_picture "$E2E_ROOT/samples/desktop.png"
+host_install
+host_start saver /s
+e2e_wait_window Varnolt_Main 20 >/dev/null
+renderer=$(e2e_wait_window test 20)
+host_wait_processes Varnolt.dll 1 10
+# Wine's unmanaged windows take the focus only when given it.
+xdotool windowfocus "$renderer" 2>/dev/null || true
+e2e_key Escape
+host_wait_processes Varnolt.dll 0 20
+e2e_wait_no_window test 10
+sleep 1
+e2e_expect_eq "saver windows after Esc" 1 "$(e2e_probe window Varnolt_Main)"
+
+shot="$E2E_DIR/copy.png"
+e2e_screenshot "$shot"
+strip=$(e2e_region_mean "$shot" 3x768+0+0)
+e2e_expect_eq "the black strip" "0 0 0" "$strip"
+# The copy is the desktop moved three pixels right: its columns 0..1020 stand at 3..1023.
+expected="$E2E_DIR/shifted.png"
+convert "$E2E_ROOT/samples/desktop.png" -alpha off -crop 1021x768+0+0 +repage "$expected"
+convert "$shot" -crop 1021x768+3+0 +repage "$E2E_DIR/shown.png"
+difference=$(compare -metric AE "$expected" "$E2E_DIR/shown.png" null: 2>&1) || true
+e2e_expect_eq "pixels of the copy that differ from the shifted desktop" 0 "$difference"
+
+xdotool mousemove 500 400
+e2e_wait_exit saver 10
+e2e_expect_eq "host exit code" 0 "$E2E_STATUS"
+host_expect_none_left

@@ -1,0 +1,25 @@
+// The whole contract between the host and the renderer: the renderer is the program file
+// "Varnolt.dll" in the host's folder, and a running one is known by that file name alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace varnolt {
+
+inline constexpr char kRendererFileName[] = "Varnolt.dll";
+
+// What the process lookup answers when no renderer runs.
+constexpr uint32_t kNoRendererPid = 999999;
+
+// The renderer's path: the host's folder, a backslash and the file name.
+std::wstring rendererPath(std::wstring_view hostFolder);
+
+// Whether a process list's executable-name field (capacity characters, text up to the first
+// NUL or the end of the field) names the renderer, ignoring case; a folder in front does not
+// match.
+bool isRendererName(const char* field, std::size_t capacity);
+
+}  // namespace varnolt

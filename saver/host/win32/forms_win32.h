@@ -1,0 +1,223 @@
+// The host's window forms: the few services of a form toolkit that the screen-saver host and
+// its credits dialog use, written directly on the Windows user interface. Forms are created
+// hidden and run load, closing and unload handlers; they and their picture boxes draw into an
+// off-screen image that the window repaints from; geometry given in twips is converted at the
+// screen's real resolution.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnolt::forms {
+
+inline constexpr wchar_t kApplicationTitle[] = L"Varnolt (Screen Saver)";
+
+// One step of a handler that runs with failures ignored: false (or an exception) means the step
+// failed, which is skipped without a report.
+struct Step {
+    const char* name;
+    std::function<bool()> run;
+};
+
+// Runs every step in order; a failing step is skipped and the next one runs. Returns how many
+// failed, which nothing needs to look at.
+int runSkippingFailures(std::initializer_list<Step> steps);
+
+// --- The program --------------------------------------------------------------------------
+
+// The command line after the program's own name, without the blanks in between.
+std::wstring argumentText();
+// The folder of the program's own executable, without a trailing backslash.
+std::wstring programFolder();
+// Ends the program at once: no handler or loop goes on and no further event runs.
+[[noreturn]] void endProgram();
+// Runs the window events until the last loaded form has been unloaded; the program's exit code.
+int runEventLoop();
+// Lets the queued window events run now, their handlers nested in the caller.
+void doEvents();
+// A message box with an OK button and no icon, captioned with the application title; returns
+// when the user has closed it.
+void messageBox(const wchar_t* text);
+// Starts the program file at path as a new process with no arguments, shown normally
+// (SW_SHOWNORMAL), without waiting for it.
+bool startProgram(const std::wstring& path);
+// Whether path can be opened for reading (a folder cannot); leaves no error state behind.
+bool canOpenForReading(const std::wstring& path);
+
+enum class MousePointer { Default, Hourglass };
+// The application-wide mouse pointer, shown while the cursor is over any of its forms.
+void setMousePointer(MousePointer pointer);
+
+struct TwipsPerPixel {
+    double x;
+    double y;
+};
+// At the screen's real resolution (the program is DPI-aware): 15 at 96 dots per inch.
+TwipsPerPixel twipsPerPixel();
+struct TwipsSize {
+    double width;
+    double height;
+};
+TwipsSize screenSizeTwips();
+
+// --- Drawing ------------------------------------------------------------------------------
+
+// An off-screen picture that a window repaints itself from ("persistent drawing").
+class PersistentImage {
+public:
+    PersistentImage() = default;
+    PersistentImage(const PersistentImage&) = delete;
+    PersistentImage& operator=(const PersistentImage&) = delete;
+    ~PersistentImage();
+
+    // Makes the image at least width x height, keeping what is drawn; new parts get the fill.
+    bool ensureSize(int width, int height, COLORREF fill);
+    // Fills the whole image.
+    bool clear(COLORREF fill);
+    void paintInto(HDC target, const RECT& area) const;
+
+    HDC dc() const { return dc_; }
+    HBITMAP bitmap() const { return bitmap_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ previous_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+// A picture decoded by the system (OleLoadPicture) from a JPEG, GIF or BMP resource, kept as
+// plain 32-bit pixels.
+class Picture {
+public:
+    // The resource of type RT_RCDATA named name in module (nullptr: the program).
+    static std::optional<Picture> fromResource(HMODULE module, const wchar_t* name);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // 0x00RRGGBB, rows top first.
+    const std::vector<DWORD>& pixels() const { return pixels_; }
+    // Draws the picture at its own size with its top-left corner at (x, y), clipped to clip.
+    bool draw(HDC target, int x, int y, const RECT& clip) const;
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<DWORD> pixels_;
+};
+
+// --- Forms --------------------------------------------------------------------------------
+
+class Form;
+
+// A child window that shows its own persistent image: a picture area inside a form, measured
+// in pixels.
+class PictureBox {
+public:
+    explicit PictureBox(COLORREF background = RGB(0, 0, 0));
+    PictureBox(const PictureBox&) = delete;
+    PictureBox& operator=(const PictureBox&) = delete;
+    ~PictureBox();
+
+    // Made inside the form's window (which must be loaded) at (x, y), width x height pixels.
+    bool create(Form& form, int x, int y, int width, int height);
+    bool move(int x, int y, int width, int height);
+    // Clears the image to the colour.
+    bool setBackground(COLORREF colour);
+    // Repaints the window from the image now.
+    void refresh();
+
+    HWND handle() const { return window_; }
+    PersistentImage& image() { return image_; }
+    int innerWidth() const;
+    int innerHeight() const;
+
+private:
+    static LRESULT CALLBACK windowProc(HWND, UINT, WPARAM, LPARAM);
+
+    HWND window_ = nullptr;
+    COLORREF background_;
+    PersistentImage image_;
+};
+
+// How a form looks when it is made.
+struct FormDesign {
+    const wchar_t* caption = L"";
+    DWORD style = WS_POPUP;
+    DWORD extendedStyle = 0;
+    COLORREF background = RGB(0, 0, 0);
+    const wchar_t* iconResource = nullptr;  // an icon of the program's resources, or none
+};
+
+// A top-level window with load, closing and unload handlers, persistent drawing, geometry in
+// twips and one timer. A subclass gives the handlers; each that runs with failures ignored
+// says so with runSkippingFailures.
+class Form {
+public:
+    explicit Form(FormDesign design);
+    Form(const Form&) = delete;
+    Form& operator=(const Form&) = delete;
+    virtual ~Form();
+
+    // Creates the window hidden and runs onLoad. False when the window cannot be made.
+    bool load();
+    // Shows the loaded form, not modal.
+    bool show();
+    // Shows the form and runs the window events until it is unloaded.
+    void showModal();
+    // Runs onClosing, then onUnload, and destroys the window. The close is never cancelled.
+    void unload();
+
+    bool loaded() const { return window_ != nullptr; }
+    HWND handle() const { return window_; }
+
+    // Outer position and size in twips, converted to pixels (halves to even).
+    bool moveTwips(double left, double top, double width, double height);
+    // The outer size in twips.
+    std::optional<TwipsSize> sizeTwips() const;
+    int clientWidth() const;
+    int clientHeight() const;
+    // Sets the fill colour, which also clears the form's image.
+    bool setBackground(COLORREF colour);
+    PersistentImage& image() { return image_; }
+
+    // The timer: ticks reach onTimer every intervalMs while enabled, one at a time.
+    bool setTimerInterval(UINT intervalMs);
+    bool enableTimer(bool enabled);
+
+protected:
+    virtual void onLoad() {}
+    // Before every unload, from unload() or a close request (the close box, Alt+F4, WM_CLOSE).
+    virtual void onClosing() {}
+    // When the window goes, also when its parent destroys it without a close request.
+    virtual void onUnload() {}
+    virtual void onTimer() {}
+    // A control's notification (WM_COMMAND): its identifier and notification code.
+    virtual void onCommand(int /*id*/, int /*code*/) {}
+    // Every other message; return a value to handle it, nothing for the default handling.
+    virtual std::optional<LRESULT> onMessage(UINT, WPARAM, LPARAM) { return std::nullopt; }
+
+private:
+    static LRESULT CALLBACK windowProc(HWND, UINT, WPARAM, LPARAM);
+    LRESULT handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void destroyed();
+
+    FormDesign design_;
+    HWND window_ = nullptr;
+    PersistentImage image_;
+    UINT timerIntervalMs_ = 0;
+    bool timerEnabled_ = false;
+    bool unloading_ = false;
+    bool unloadRan_ = false;
+};
+
+}  // namespace varnolt::forms

@@ -1,0 +1,166 @@
+// The saver window Varnolt_S and its supervision of the renderer.
+#include "saver_window_win32.h"
+
+#include <cstdio>
+
+#include "form_numbers.h"
+#include "host_values_win32.h"
+#include "process_lookup_win32.h"
+#include "renderer_contract.h"
+#include "saver_watch.h"
+
+namespace varnolt {
+
+namespace {
+
+constexpr UINT kTickMs = 500;
+constexpr int kSnapshotOffsetX = 3;
+constexpr UINT kTerminatedExitCode = 0;
+
+class SystemRenderers : public RendererProcesses {
+public:
+    uint32_t find() override { return FindRendererProcess(); }
+    bool terminate(uint32_t pid) override {
+        HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+        if (process == nullptr) return false;
+        const bool ended = TerminateProcess(process, kTerminatedExitCode) != FALSE;
+        CloseHandle(process);
+        return ended;
+    }
+};
+
+bool sameMode(const DEVMODEW& a, const DEVMODEW& b) {
+    return a.dmPelsWidth == b.dmPelsWidth && a.dmPelsHeight == b.dmPelsHeight &&
+           a.dmBitsPerPel == b.dmBitsPerPel && a.dmDisplayFrequency == b.dmDisplayFrequency;
+}
+
+}  // namespace
+
+Varnolt_S::Varnolt_S()
+    : Form({L"Varnolt_Main", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW, RGB(0, 0, 0),
+            nullptr}),
+      Display(RGB(0, 0, 0)) {
+    setTimerInterval(kTickMs);
+}
+
+void Varnolt_S::onLoad() {
+    const forms::TwipsSize screen = forms::screenSizeTwips();
+    forms::runSkippingFailures({
+        {"size to the screen", [&] { return moveTwips(0, 0, screen.width, screen.height); }},
+        {"size Display to the client area",
+         [&] { return Display.create(*this, 0, 0, clientWidth(), clientHeight()); }},
+        {"move to the top-left corner",
+         [&] {
+             return SetWindowPos(handle(), nullptr, 0, 0, 0, 0,
+                                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) &&
+                    Display.move(0, 0, Display.innerWidth(), Display.innerHeight());
+         }},
+        {"copy the desktop",
+         [&] {
+             HWND desktop = GetDesktopWindow();
+             HDC source = GetDC(desktop);
+             if (source == nullptr) return false;
+             // Three pixels to the right: Display keeps a black strip at its left edge.
+             const BOOL copied = BitBlt(Display.image().dc(), kSnapshotOffsetX, 0,
+                                        Display.innerWidth(), Display.innerHeight(), source, 0, 0,
+                                        SRCCOPY);
+             ReleaseDC(desktop, source);
+             return copied != FALSE;
+         }},
+        {"remember the parked point",
+         [&] {
+             const auto x = toInt16(Display.innerWidth());
+             const auto y = toInt16(Display.innerHeight());
+             if (x) hostValues.savedCursorX = *x;
+             if (y) hostValues.savedCursorY = *y;
+             return x && y;
+         }},
+        {"park the cursor",
+         [&] { return SetCursorPos(hostValues.savedCursorX, hostValues.savedCursorY) != FALSE; }},
+        // The window is made in the normal state and sized to the screen: nothing to unmaximise.
+        {"show", [&] { return show(); }},
+        // Under Wine a cursor moved before any window of the process is shown does not move
+        // the real pointer, which would stop the saver at its second tick; on Windows this
+        // changes nothing.
+        {"park the cursor again",
+         [&] { return SetCursorPos(hostValues.savedCursorX, hostValues.savedCursorY) != FALSE; }},
+        {"first tick", [&] { return firstTick = true; }},
+        {"enable Timer1", [&] { return enableTimer(true); }},
+    });
+}
+
+void Varnolt_S::onTimer() {
+    if (firstTick) {
+        startRenderer();
+        return;
+    }
+    POINT cursor{0, 0};
+    // An unreadable position is taken as (0, 0), which stops the saver.
+    if (!GetCursorPos(&cursor)) cursor = POINT{0, 0};
+    if (cursorInBand(cursor.x, cursor.y, hostValues.savedCursorX, hostValues.savedCursorY)) return;
+    forms::runSkippingFailures({
+        {"stop loop", [&] { stopRenderers(); return true; }},
+        {"give back the system's state", [&] { restoreSystemState(); return true; }},
+        {"disable Timer1", [&] { return enableTimer(false); }},
+        {"unload", [&] { unload(); return true; }},
+    });
+    forms::endProgram();
+}
+
+void Varnolt_S::startRenderer() {
+    forms::runSkippingFailures({
+        {"renderer path", [&] { rendererPath = varnolt::rendererPath(forms::programFolder()); return true; }},
+        // The renderer switches the screen saver off while it runs and on again only when it
+        // ends by itself: a terminated one would leave the system without a screen saver.
+        {"read the screen-saver flag",
+         [&] {
+             found.screenSaverRead = SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0,
+                                                           &found.screenSaverActive, 0) != FALSE;
+             return found.screenSaverRead;
+         }},
+        {"read the display mode",
+         [&] {
+             found.displayMode.dmSize = sizeof found.displayMode;
+             found.displayModeRead =
+                 EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &found.displayMode) != FALSE;
+             return found.displayModeRead;
+         }},
+        {"start the renderer", [&] { return forms::startProgram(rendererPath); }},
+    });
+    // A start that failed is not tried again.
+    firstTick = false;
+}
+
+void Varnolt_S::stopRenderers() {
+    SystemRenderers renderers;
+    const StopOutcome outcome = varnolt::stopRenderers(renderers);
+    char line[160];
+    std::snprintf(line, sizeof line, "Varnolt.scr: %d renderer terminations in %d passes%s\n",
+                  outcome.terminated, outcome.passes,
+                  outcome.gaveUp ? "; gave up on one that would not end" : "");
+    OutputDebugStringA(line);
+}
+
+void Varnolt_S::restoreSystemState() {
+    if (found.screenSaverRead) {
+        // In memory only, as the renderer switched it: the user's profile is not written.
+        SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, found.screenSaverActive, nullptr, 0);
+    }
+    if (found.displayModeRead) {
+        // Windows gives a terminated exclusive-mode program's display mode back by itself;
+        // Wine does not, so a mode left changed is reset to the one in the registry.
+        DEVMODEW now{};
+        now.dmSize = sizeof now;
+        if (EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &now) &&
+            !sameMode(now, found.displayMode)) {
+            ChangeDisplaySettingsW(nullptr, 0);
+        }
+    }
+}
+
+void Varnolt_S::onClosing() {
+    // Only "S" hid the cursor; the saver started with an empty argument text never touched it.
+    if (hostValues.commandLetter == L'S') hostValues.cursorCount = ShowCursor(TRUE);
+}
+
+}  // namespace varnolt

@@ -1,0 +1,37 @@
+// The saver window Varnolt_S: a still copy of the desktop over the whole screen, the renderer
+// started half a second later, and the cursor watched until it leaves the corner band.
+#pragma once
+
+#include "forms_win32.h"
+
+namespace varnolt {
+
+class Varnolt_S : public forms::Form {
+public:
+    Varnolt_S();
+
+protected:
+    void onLoad() override;
+    void onTimer() override;
+    void onClosing() override;
+
+private:
+    // What the first tick finds before it starts the renderer, given back after the stop loop.
+    struct SystemState {
+        BOOL screenSaverActive = TRUE;
+        bool screenSaverRead = false;
+        DEVMODEW displayMode{};
+        bool displayModeRead = false;
+    };
+
+    void startRenderer();
+    void stopRenderers();
+    void restoreSystemState();
+
+    forms::PictureBox Display;
+    bool firstTick = false;
+    std::wstring rendererPath;
+    SystemState found;
+};
+
+}  // namespace varnolt
