@@ -1,8 +1,14 @@
 # What the package tests share: the packages of one version made by scripts/package.sh, and
-# the registry and files of the test's Wine prefix as the setup leaves them. Source it after
-# lib.sh and host_lib.sh.
+# the registry and files of the test's Wine prefix as the setup leaves them. Source it before
+# lib.sh and host_lib.sh, whose functions it uses.
 #
 # Environment: VARNOLT_PACKAGES (the folder of the packages), VARNOLT_VERSION (their version).
+
+# Without a folder of packages there is nothing to test: the test ends as skipped (77).
+if [[ -z ${VARNOLT_PACKAGES:-} ]]; then
+    echo "skipped: VARNOLT_PACKAGES names no folder of packages (scripts/package.sh makes them)" >&2
+    exit 77
+fi
 
 PACKAGE_UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnolt'
 PACKAGE_DESKTOP_KEY='HKCU\Control Panel\Desktop'
@@ -10,8 +16,7 @@ PACKAGE_OWN_KEY='HKCU\Software\Varnolt'
 
 # Prints the path of package FILE (its name with VERSION for the version), failing if missing.
 package_file() {
-    [[ -n ${VARNOLT_PACKAGES:-} && -n ${VARNOLT_VERSION:-} ]] ||
-        e2e_fail "VARNOLT_PACKAGES and VARNOLT_VERSION must be set"
+    [[ -n ${VARNOLT_VERSION:-} ]] || e2e_fail "VARNOLT_VERSION is not set"
     local path=$VARNOLT_PACKAGES/${1//VERSION/$VARNOLT_VERSION}
     [[ -f $path ]] || e2e_fail "no package $path (run scripts/package.sh)"
     echo "$path"

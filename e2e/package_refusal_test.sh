@@ -3,9 +3,9 @@
 # Varnolt.dll): it fails with a nonzero exit code and leaves nothing, neither a file nor a key,
 # and the current screen saver as it was.
 set -euo pipefail
+source "$(dirname "$0")/package_lib.sh"
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/host_lib.sh"
-source "$(dirname "$0")/package_lib.sh"
 
 e2e_init package-refusal
 setup=$(package_file varnolt-VERSION-setup.exe)

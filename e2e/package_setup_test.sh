@@ -4,9 +4,9 @@
 # saver; the saver runs from there; the uninstaller removes every file and key of ours and
 # gives the previous screen saver back.
 set -euo pipefail
+source "$(dirname "$0")/package_lib.sh"
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/host_lib.sh"
-source "$(dirname "$0")/package_lib.sh"
 
 e2e_init package-setup
 setup=$(package_file varnolt-VERSION-setup.exe)

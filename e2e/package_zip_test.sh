@@ -3,9 +3,9 @@
 # with Windows line endings, and unzipped together the saver runs: /a ends at once with 0 and
 # /s starts the renderer that lies beside it.
 set -euo pipefail
+source "$(dirname "$0")/package_lib.sh"
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/host_lib.sh"
-source "$(dirname "$0")/package_lib.sh"
 
 arch=${1:?usage: package_zip_test.sh win32|win64}
 e2e_init "package-zip-$arch"
