@@ -9,6 +9,7 @@ packages=(
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32
   wine wine64 wine32:i386
   xvfb xdotool x11-utils x11-xserver-utils imagemagick fonts-noto-cjk
+  nsis zip unzip
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -2,7 +2,7 @@
 # Installs what the build needs, then builds and runs every test: the native build, the same
 # tests under AddressSanitizer and UndefinedBehaviorSanitizer with long burns of odd-sized
 # pictures, the fuzz programs for a bounded time, and both Windows builds with their unit and
-# end-to-end tests under Wine.
+# end-to-end tests under Wine, and the release packages with their tests under Wine.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,3 +38,10 @@ ctest --test-dir "$build/fuzz" -L fuzz --output-on-failure -j "$jobs"
 
 step "Windows builds, tests under Wine"
 bash "$root/scripts/cross-test.sh" "$build"
+
+step "release packages, and their tests under Wine"
+started=$(date +%s)
+bash "$root/scripts/package.sh" "$build/packages"
+VARNOLT_PACKAGES="$build/packages" ctest --test-dir "$build/mingw-x86_64" -L package \
+  --output-on-failure -j "$jobs"
+echo "packages made and tested in $(($(date +%s) - started)) s"

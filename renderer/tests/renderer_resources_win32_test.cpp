@@ -1,8 +1,11 @@
 // The shipped Varnolt.dll as the system sees it: a GUI executable with an entry point, its
-// icon group of three images, its version record and its DPI-aware manifest.
+// icon group of three images, its version record with the project's version and its DPI-aware
+// manifest.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+
+#include "varnolt_version.h"
 
 #include <cstring>
 #include <fstream>
@@ -102,6 +105,19 @@ TEST_F(RendererImage, NamesItselfInItsVersionRecord) {
         wide += '\0';
     }
     EXPECT_NE(version.find(wide), std::string::npos);
+
+    // The fixed part, found by its signature, carries the project's version.
+    const DWORD signature = VS_FFI_SIGNATURE;
+    const std::size_t at = version.find(std::string(reinterpret_cast<const char*>(&signature), 4));
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_GE(version.size(), at + sizeof(VS_FIXEDFILEINFO));
+    VS_FIXEDFILEINFO fixed;
+    std::memcpy(&fixed, version.data() + at, sizeof fixed);
+    const unsigned expected[] = {VARNOLT_VERSION_BINARY};
+    EXPECT_EQ(fixed.dwFileVersionMS, expected[0] << 16 | expected[1]);
+    EXPECT_EQ(fixed.dwFileVersionLS, expected[2] << 16 | expected[3]);
+    EXPECT_EQ(fixed.dwProductVersionMS, fixed.dwFileVersionMS);
+    EXPECT_EQ(fixed.dwProductVersionLS, fixed.dwFileVersionLS);
 }
 
 TEST_F(RendererImage, DeclaresDpiAwarenessAndTheSupportedWindowsVersions) {

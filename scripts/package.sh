@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the Windows programs for i686 and x86_64 (Release) and makes the release packages:
+# varnolt-VERSION-win32.zip, varnolt-VERSION-win64.zip and varnolt-VERSION-setup.exe.
+#
+#   scripts/package.sh [OUT_DIR]
+#
+# OUT_DIR defaults to out/packages/ in the checkout. The programs are built in the same folders
+# as scripts/cross-test.sh uses (BUILD_ROOT/mingw-i686 and mingw-x86_64, BUILD_ROOT being
+# $VARNOLT_BUILD_DIR or build/), so after the cross tests nothing is built again.
+# VARNOLT_CROSS_JOBS sets the build's parallelism (all processors).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+buildRoot=${VARNOLT_BUILD_DIR:-$root/build}
+out=$(realpath -m "${1:-$root/out/packages}")
+jobs=${VARNOLT_CROSS_JOBS:-$(nproc)}
+
+bash "$root/scripts/setup.sh"
+
+generator=()
+command -v ninja >/dev/null && generator=(-G Ninja)
+
+step() { printf '\n== %s\n' "$*"; }
+
+declare -A packageArch=([i686]=win32 [x86_64]=win64)
+for arch in i686 x86_64; do
+    build="$buildRoot/mingw-$arch"
+    step "$arch: build the programs in $build"
+    cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-$arch.cmake" >/dev/null
+    cmake --build "$build" -j "$jobs" --target host renderer
+done
+
+version=$(cat "$buildRoot/mingw-x86_64/packaging/version.txt")
+[[ $version == "$(cat "$buildRoot/mingw-i686/packaging/version.txt")" ]] ||
+    { echo "package.sh: the two builds disagree on the version; configure them again" >&2; exit 1; }
+
+mkdir -p "$out"
+# Everything is made in a scratch folder and moved into place when complete, so a failed run
+# leaves no partial package.
+scratch=$(mktemp -d "$out/.package.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+for arch in i686 x86_64; do
+    build="$buildRoot/mingw-$arch"
+    name=varnolt-$version-${packageArch[$arch]}
+    step "$name.zip"
+    stage="$scratch/${packageArch[$arch]}"
+    mkdir -p "$stage"
+    # The packages carry no symbols: they are half of what the programs weigh.
+    "$arch-w64-mingw32-strip" -o "$stage/Varnolt.scr" "$build/saver/Varnolt.scr"
+    "$arch-w64-mingw32-strip" -o "$stage/Varnolt.dll" "$build/renderer/Varnolt.dll"
+    cp "$build/packaging/README.txt" "$stage/README.txt"
+    touch -r "$build/renderer/Varnolt.dll" "$stage"/*
+    (cd "$stage" && zip -q -X "$scratch/$name.zip" Varnolt.scr Varnolt.dll README.txt)
+done
+
+step "varnolt-$version-setup.exe"
+makensis -V2 -NOCD -DVERSION="$version" -DPROGRAMS32="$scratch/win32" \
+    -DPROGRAMS64="$scratch/win64" -DOUTFILE="$scratch/varnolt-$version-setup.exe" \
+    "$root/packaging/varnolt.nsi"
+
+for file in "varnolt-$version-win32.zip" "varnolt-$version-win64.zip" "varnolt-$version-setup.exe"; do
+    mv -f "$scratch/$file" "$out/$file"
+done
+step "packages in $out"
+(cd "$out" && ls -l "varnolt-$version"-*)
