@@ -98,7 +98,7 @@ echo "credits dialog shown and closed; screenshot in $shots/credits.png"
 echo "== the host's message when Varnolt.dll is missing"
 rm -f "$HOST_DIR/Varnolt.dll"
 host_start message /s
-e2e_wait_window "Varnolt (Screen Saver)" 30 >/dev/null
+e2e_wait_window 'Varnolt \(Screen Saver\)' 30 >/dev/null
 sleep 1
 e2e_screenshot "$shots/renderer-missing.png"
 e2e_probe close "Varnolt (Screen Saver)"
