@@ -351,7 +351,11 @@ void Varnolt_P::lbl_URL_Click() {
     forms::runSkippingFailures({
         {"hourglass", [] { forms::setMousePointer(forms::MousePointer::Hourglass); return true; }},
         // The result is not looked at: nothing is reported when no browser opens it.
-        {"open the home page", [&] { ShellExecuteA(handle(), "open", kHomePage, "", "", SW_SHOWNORMAL); return true; }},
+        {"open the home page",
+         [&] {
+             ShellExecuteA(handle(), "open", kHomePage, "", "", SW_SHOWNORMAL);
+             return true;
+         }},
         {"default pointer", [] { forms::setMousePointer(forms::MousePointer::Default); return true; }},
     });
 }
