@@ -27,6 +27,8 @@ TEST(Forms, InsideSizedInTwipsAndControlsClickable) {
     const TwipsPerPixel perPixel = twipsPerPixel();
     EXPECT_EQ(form.clientWidth(), pixels(6270, perPixel.x));
     EXPECT_EQ(form.clientHeight(), pixels(4155, perPixel.y));
+    // Away from the top-left corner, which the preview's test reads off the same screen.
+    ASSERT_TRUE(SetWindowPos(form.handle(), nullptr, 560, 400, 0, 0, SWP_NOSIZE | SWP_NOZORDER));
     ASSERT_TRUE(form.show());
 
     int labelClicks = 0;
