@@ -1,14 +1,16 @@
-// The credits dialog Varnolt_P: its window and controls laid out in twips, the zooms to and from
-// the cursor, the link, and the text fire's platform side: printing the credit lines, seeding
-// the fire from them and pushing each pass's picture to the screen, at most once a refresh.
+// The credits dialog Varnolt_P, a form of the host's: its picture area, link and OK button laid
+// out in twips, the zooms to and from the cursor, the link, and the text fire's platform side:
+// printing the credit lines, seeding the fire from them and pushing each pass's picture to the
+// screen, at most once a refresh.
 #include <windows.h>
 
 #include <mmsystem.h>
 #include <shellapi.h>
-#include <windowsx.h>
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <string>
 
 #include "credits_dialog.h"
 #include "form_numbers.h"
@@ -23,15 +25,12 @@ namespace {
 int16_t& savedCursorX = hostValues.savedCursorX;
 int16_t& savedCursorY = hostValues.savedCursorY;
 
-constexpr char kCaption[] = "Varnolt(ScreenSaver)";
-constexpr char kDialogClass[] = "Varnolt_P";
-constexpr char kDisplayClass[] = "Varnolt_P.Display";
+constexpr wchar_t kCaption[] = L"Varnolt(ScreenSaver)";
 constexpr char kHomePage[] = VARNOLT_HOME_PAGE;
 // "ＭＳ Ｐゴシック"
 constexpr wchar_t kLinkFontName[] = L"\xFF2D\xFF33 \xFF30\x30B4\x30B7\x30C3\x30AF";
-
-constexpr int kLinkId = 2;
-constexpr int kOkId = 3;
+constexpr COLORREF kBlack = RGB(0, 0, 0);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kOkGrey = RGB(224, 224, 224);
 
 struct TwipsRect {
@@ -44,67 +43,26 @@ constexpr TwipsRect kLinkTwips = {120, 3720, 3285, 195};
 constexpr TwipsRect kOkTwips = {4680, 3660, 1455, 375};
 
 struct CreditLine {
-    const char* text;
+    const wchar_t* text;
     double factor;  // the line's top sits at (H - text height) x factor
 };
-constexpr CreditLine kCreditLines[] = {{"Designed", 1 / 5.0}, {"by", 2.5 / 5}, {"k-dorun", 4 / 5.0}};
-constexpr int kCreditPoints = 36;
+constexpr CreditLine kCreditLines[] = {{L"Designed", 1 / 5.0}, {L"by", 2.5 / 5}, {L"k-dorun", 4 / 5.0}};
+constexpr double kCreditPoints = 36;
 constexpr double kLinkPoints = 9.75;
 
-struct CreditsDialog {
-    HINSTANCE instance = nullptr;
-    HWND window = nullptr;
-    HWND display = nullptr;
-    HWND link = nullptr;
-    HWND ok = nullptr;
-    // Display's persistent image, which it repaints itself from.
-    HDC displayDc = nullptr;
-    HBITMAP displayImage = nullptr;
-    HGDIOBJ blankImage = nullptr;  // what the memory DC held before displayImage
-    HFONT creditFont = nullptr;
-    HFONT linkFont = nullptr;
-    HCURSOR linkPointer = nullptr;
-    bool hourglass = false;
-    double twipsPerPixelX = 15;
-    double twipsPerPixelY = 15;
-    int dpiY = 96;
-
-    int16_t picWidth = 0;
-    int16_t picHeight = 0;
-    bool running = false;
-    CreditPalette creditPalette{};
-    TextFire fire;
-    CreditRandom random;
-};
-CreditsDialog dialog;
-
 int twipsToPixelsX(double twips) {
-    return twipsToPixels(twips, dialog.twipsPerPixelX).value_or(0);
+    return twipsToPixels(twips, forms::twipsPerPixel().x).value_or(0);
 }
 
 int twipsToPixelsY(double twips) {
-    return twipsToPixels(twips, dialog.twipsPerPixelY).value_or(0);
+    return twipsToPixels(twips, forms::twipsPerPixel().y).value_or(0);
 }
 
-void placeChild(HWND child, const TwipsRect& r) {
-    MoveWindow(child, twipsToPixelsX(r.left), twipsToPixelsY(r.top), twipsToPixelsX(r.width),
-               twipsToPixelsY(r.height), FALSE);
-}
-
-void letEventsThrough() {
-    forms::doEvents();
-}
-
-void setHourglass(bool on) {
-    dialog.hourglass = on;
-    forms::setMousePointer(on ? forms::MousePointer::Hourglass : forms::MousePointer::Default);
-}
-
-// --- The text fire's platform side -----------------------------------------------------------
-
-void refreshDisplay() {
-    InvalidateRect(dialog.display, nullptr, FALSE);
-    UpdateWindow(dialog.display);
+// The address as the label shows it: the bytes read in the system's code page.
+std::wstring homePageText() {
+    wchar_t text[512] = {};
+    MultiByteToWideChar(CP_ACP, 0, kHomePage, -1, text, static_cast<int>(std::size(text)));
+    return text;
 }
 
 BITMAPINFOHEADER colorBufHeader(int width, int height) {
@@ -116,34 +74,6 @@ BITMAPINFOHEADER colorBufHeader(int width, int height) {
     header.biBitCount = 24;
     header.biCompression = BI_RGB;
     return header;
-}
-
-void getbits() {
-    BITMAP description{};
-    // sizeof, not 24: BITMAP holds a pointer and is 32 bytes on x86_64.
-    if (!GetObjectA(dialog.displayImage, sizeof description, &description)) {
-        return;
-    }
-    if (!createTextFire(dialog.fire, description.bmWidth, description.bmHeight)) {
-        return;
-    }
-    BITMAPINFOHEADER header = colorBufHeader(description.bmWidth, description.bmHeight);
-    // GetDIBits wants the bitmap out of every device context while it reads.
-    SelectObject(dialog.displayDc, dialog.blankImage);
-    GetDIBits(dialog.displayDc, dialog.displayImage, 0, description.bmHeight,
-              dialog.fire.colorBuf.data(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
-    SelectObject(dialog.displayDc, dialog.displayImage);
-}
-
-void setbits() {
-    const TextFire& fire = dialog.fire;
-    if (fire.colorBuf.empty()) {
-        return;
-    }
-    BITMAPINFOHEADER header = colorBufHeader(fire.width, fire.height);
-    StretchDIBits(dialog.displayDc, 0, 0, fire.width, fire.height, 0, 0, fire.width, fire.height,
-                  fire.colorBuf.data(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
-    refreshDisplay();
 }
 
 float secondsSinceMidnight() {
@@ -188,7 +118,7 @@ public:
             }
             const DWORD waitMs = static_cast<DWORD>(std::ceil(static_cast<double>(left) * msPerTick_));
             if (MsgWaitForMultipleObjects(0, nullptr, FALSE, waitMs, QS_ALLINPUT) == WAIT_OBJECT_0) {
-                letEventsThrough();
+                forms::doEvents();
             }
         }
     }
@@ -204,168 +134,6 @@ private:
     LONGLONG due_ = 0;
     double msPerTick_ = 0;
 };
-
-void runme() {
-    PassPacer pacer;
-    while (dialog.running) {
-        dialog.random.reseed(secondsSinceMidnight());
-        burnTextFire(dialog.fire, dialog.creditPalette, dialog.random);
-        letEventsThrough();
-        setbits();
-        pacer.waitForNextPass();
-    }
-}
-
-void printCreditLines() {
-    const int w = dialog.picWidth;
-    const int h = dialog.picHeight;
-    HDC dc = dialog.displayDc;
-    HGDIOBJ previousFont = SelectObject(dc, dialog.creditFont);
-    SetTextColor(dc, RGB(255, 255, 255));
-    SetBkMode(dc, TRANSPARENT);
-    for (const CreditLine& line : kCreditLines) {
-        const int length = lstrlenA(line.text);
-        SIZE extent{};
-        if (!GetTextExtentPoint32A(dc, line.text, length, &extent)) {
-            continue;
-        }
-        const auto x = toInt32((w - extent.cx) / 2.0);
-        const auto y = toInt32((h - extent.cy) * line.factor);
-        if (x && y) {
-            TextOutA(dc, *x, *y, line.text, length);
-        }
-    }
-    SelectObject(dc, previousFont);
-}
-
-void drawCredits() {
-    dialog.running = false;
-    PatBlt(dialog.displayDc, 0, 0, dialog.picWidth, dialog.picHeight, BLACKNESS);
-    printCreditLines();
-    getbits();
-    const TextFire& fire = dialog.fire;
-    for (int y = 0; y < fire.height; ++y) {
-        for (int x = 0; x < fire.width; ++x) {
-            if (GetPixel(dialog.displayDc, x, y) != 0) {
-                seedTextFire(dialog.fire, dialog.creditPalette, x, y);
-            }
-        }
-        letEventsThrough();
-    }
-    dialog.running = true;
-    runme();
-}
-
-// --- Zooms, close, link ----------------------------------------------------------------------
-
-void zoom(HWND window, bool fromCursor) {
-    const RECT point = {savedCursorX, savedCursorY, savedCursorX, savedCursorY};
-    RECT frame;
-    if (!GetWindowRect(window, &frame)) {
-        return;
-    }
-    DrawAnimatedRects(window, IDANI_CAPTION, fromCursor ? &point : &frame, fromCursor ? &frame : &point);
-}
-
-[[noreturn]] void closeRequest() {
-    zoom(dialog.window, false);
-    dialog.running = false;
-    // Ends the program where it stands: no further fire pass and no window events.
-    forms::endProgram();
-}
-
-void openHomePage() {
-    setHourglass(true);
-    ShellExecuteA(dialog.window, "open", kHomePage, "", "", SW_SHOWNORMAL);
-    setHourglass(false);
-}
-
-// --- Window procedures -----------------------------------------------------------------------
-
-void onClose(HWND) {
-    closeRequest();
-}
-
-void onCommand(HWND, int id, HWND, UINT code) {
-    if (id == kOkId && code == BN_CLICKED) {
-        closeRequest();  // unloading raises the close request, which ends the program
-    } else if (id == kLinkId && code == STN_CLICKED) {
-        openHomePage();
-    }
-}
-
-HBRUSH onCtlColorStatic(HWND, HDC dc, HWND, int) {
-    SetTextColor(dc, RGB(255, 255, 255));
-    SetBkMode(dc, TRANSPARENT);
-    return static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-}
-
-void onDrawItem(HWND, const DRAWITEMSTRUCT* item) {
-    RECT r = item->rcItem;
-    HBRUSH face = CreateSolidBrush(kOkGrey);
-    FillRect(item->hDC, &r, face);
-    DeleteObject(face);
-    const bool pressed = (item->itemState & ODS_SELECTED) != 0;
-    DrawEdge(item->hDC, &r, pressed ? BDR_SUNKENOUTER : BDR_RAISEDOUTER, BF_RECT);
-    SetBkMode(item->hDC, TRANSPARENT);
-    SetTextColor(item->hDC, RGB(0, 0, 0));
-    HGDIOBJ previous = SelectObject(item->hDC, GetStockObject(DEFAULT_GUI_FONT));
-    DrawTextA(item->hDC, "OK", 2, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    SelectObject(item->hDC, previous);
-    if (item->itemState & ODS_FOCUS) {
-        InflateRect(&r, -4, -4);
-        DrawFocusRect(item->hDC, &r);
-    }
-}
-
-BOOL onSetCursor(HWND window, HWND over, UINT hitTest, UINT message) {
-    if (dialog.hourglass) {
-        SetCursor(LoadCursor(nullptr, IDC_WAIT));
-        return TRUE;
-    }
-    if (over == dialog.link && dialog.linkPointer) {
-        SetCursor(dialog.linkPointer);
-        return TRUE;
-    }
-    return FORWARD_WM_SETCURSOR(window, over, hitTest, message, DefWindowProcA);
-}
-
-LRESULT CALLBACK dialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        HANDLE_MSG(window, WM_CLOSE, onClose);
-        HANDLE_MSG(window, WM_COMMAND, onCommand);
-        HANDLE_MSG(window, WM_CTLCOLORSTATIC, onCtlColorStatic);
-        HANDLE_MSG(window, WM_DRAWITEM, onDrawItem);
-        HANDLE_MSG(window, WM_SETCURSOR, onSetCursor);
-        default:
-            return DefWindowProcA(window, message, wParam, lParam);
-    }
-}
-
-void onDisplayPaint(HWND window) {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    if (dc && dialog.displayDc) {
-        const RECT& r = paint.rcPaint;
-        BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, dialog.displayDc, r.left, r.top, SRCCOPY);
-    }
-    EndPaint(window, &paint);
-}
-
-BOOL onDisplayEraseBackground(HWND, HDC) {
-    return TRUE;  // the persistent image covers it all
-}
-
-LRESULT CALLBACK displayWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-        HANDLE_MSG(window, WM_PAINT, onDisplayPaint);
-        HANDLE_MSG(window, WM_ERASEBKGND, onDisplayEraseBackground);
-        default:
-            return DefWindowProcA(window, message, wParam, lParam);
-    }
-}
-
-// --- Building the window ---------------------------------------------------------------------
 
 // The dialog's own icon, drawn here from the fire's colours: a flame on black.
 HICON makeFlameIcon(int size) {
@@ -407,176 +175,271 @@ HICON makeFlameIcon(int size) {
     return icon;
 }
 
-void registerClasses() {
-    WNDCLASSEXA dialogClass{};
-    dialogClass.cbSize = sizeof dialogClass;
-    dialogClass.lpfnWndProc = dialogWindowProc;
-    dialogClass.hInstance = dialog.instance;
-    dialogClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    dialogClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
-    dialogClass.lpszClassName = kDialogClass;
-    dialogClass.hIcon = makeFlameIcon(GetSystemMetrics(SM_CXICON));
-    dialogClass.hIconSm = makeFlameIcon(GetSystemMetrics(SM_CXSMICON));
-    RegisterClassExA(&dialogClass);
+// --- Zooms (the start-up module's procedures) -------------------------------------------------
 
-    WNDCLASSEXA displayClass{};
-    displayClass.cbSize = sizeof displayClass;
-    displayClass.lpfnWndProc = displayWindowProc;
-    displayClass.hInstance = dialog.instance;
-    displayClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    displayClass.lpszClassName = kDisplayClass;
-    RegisterClassExA(&displayClass);
-}
-
-void readScreenScale() {
-    const forms::TwipsPerPixel perPixel = forms::twipsPerPixel();
-    dialog.twipsPerPixelX = perPixel.x;
-    dialog.twipsPerPixelY = perPixel.y;
-    dialog.dpiY = static_cast<int>(std::lround(kTwipsPerInch / perPixel.y));
-}
-
-void createDisplayImage() {
-    RECT inner;
-    GetClientRect(dialog.display, &inner);
-    HDC screen = GetDC(nullptr);
-    dialog.displayDc = CreateCompatibleDC(screen);
-    dialog.displayImage = CreateCompatibleBitmap(screen, inner.right, inner.bottom);
-    ReleaseDC(nullptr, screen);
-    if (dialog.displayDc && dialog.displayImage) {
-        dialog.blankImage = SelectObject(dialog.displayDc, dialog.displayImage);
-        PatBlt(dialog.displayDc, 0, 0, inner.right, inner.bottom, BLACKNESS);
-    }
-}
-
-HFONT createLinkFont(int height, BYTE charset) {
-    return CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, TRUE, FALSE, charset, OUT_DEFAULT_PRECIS,
-                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kLinkFontName);
-}
-
-bool hasFace(HFONT font, const wchar_t* face) {
-    HDC dc = CreateCompatibleDC(nullptr);
-    if (!dc || !font) {
-        if (dc) {
-            DeleteDC(dc);
-        }
-        return false;
-    }
-    HGDIOBJ previous = SelectObject(dc, font);
-    wchar_t chosen[LF_FACESIZE] = {};
-    GetTextFaceW(dc, LF_FACESIZE, chosen);
-    SelectObject(dc, previous);
-    DeleteDC(dc);
-    return lstrcmpiW(chosen, face) == 0;
-}
-
-void createLink() {
-    dialog.link = CreateWindowExA(0, "STATIC", kHomePage, WS_CHILD | WS_VISIBLE | SS_NOTIFY | SS_LEFT, 0, 0, 0, 0,
-                                  dialog.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kLinkId)),
-                                  dialog.instance, nullptr);
-    const int height = toInt32(kLinkPoints * dialog.dpiY / 72.0).value_or(13);
-    dialog.linkFont = createLinkFont(-height, SHIFTJIS_CHARSET);
-    if (!hasFace(dialog.linkFont, kLinkFontName)) {
-        // Without the Japanese face the system may pick one without Latin letters, and the
-        // address would show as boxes: let it choose by name and letters instead.
-        DeleteObject(dialog.linkFont);
-        dialog.linkFont = createLinkFont(-height, DEFAULT_CHARSET);
-    }
-    SetWindowFont(dialog.link, dialog.linkFont, FALSE);
-    placeChild(dialog.link, kLinkTwips);
-    // The label sizes itself to its text from its place.
-    HDC dc = GetDC(dialog.link);
-    if (dc) {
-        HGDIOBJ previous = SelectObject(dc, dialog.linkFont);
-        SIZE extent{};
-        if (GetTextExtentPoint32A(dc, kHomePage, lstrlenA(kHomePage), &extent)) {
-            SetWindowPos(dialog.link, nullptr, 0, 0, extent.cx, extent.cy, SWP_NOMOVE | SWP_NOZORDER);
-        }
-        SelectObject(dc, previous);
-        ReleaseDC(dialog.link, dc);
-    }
-    // The label's own pointer: the system's hand, which users know from links.
-    dialog.linkPointer = LoadCursor(nullptr, IDC_HAND);
-}
-
-// The window, created hidden at its outer size, with its controls.
-bool createDialogWindow() {
-    registerClasses();
-    // The controls reach down to 4035 twips, so 6270 x 4155 twips is what the inside must hold: an
-    // outer size of that would hide the OK button and the link under the caption and borders.
-    const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU;
-    RECT outer = {0, 0, twipsToPixelsX(kDialogWidthTwips), twipsToPixelsY(kDialogHeightTwips)};
-    AdjustWindowRectEx(&outer, style, FALSE, 0);
-    dialog.window = CreateWindowExA(0, kDialogClass, kCaption, style, 0, 0, outer.right - outer.left,
-                                    outer.bottom - outer.top, nullptr, nullptr, dialog.instance, nullptr);
-    if (!dialog.window) {
-        return false;
-    }
-    dialog.display = CreateWindowExA(0, kDisplayClass, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, dialog.window,
-                                     nullptr, dialog.instance, nullptr);
-    placeChild(dialog.display, kDisplayTwips);
-    createDisplayImage();
-    const int creditHeight = toInt32(kCreditPoints * dialog.dpiY / 72.0).value_or(48);
-    dialog.creditFont = CreateFontA(-creditHeight, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                    DEFAULT_PITCH | FF_DONTCARE, "Verdana");
-    createLink();
-    dialog.ok = CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 0, 0, 0, 0,
-                                dialog.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kOkId)),
-                                dialog.instance, nullptr);
-    placeChild(dialog.ok, kOkTwips);
-    return true;
-}
-
-// Centred across, with a third of the free height above: each difference in twips is rounded
-// to an integer and then divided with the remainder dropped. The dialog counts as 6270 x 4155
-// twips here, so that its corner lands where it always has although its frame is added outside.
-void placeDialog() {
-    const forms::TwipsSize screen = forms::screenSizeTwips();
-    const auto freeWidth = toInt32(screen.width - kDialogWidthTwips);
-    const auto freeHeight = toInt32(screen.height - kDialogHeightTwips);
-    if (!freeWidth || !freeHeight) {
+void zoom(HWND window, bool fromCursor) {
+    const RECT point = {savedCursorX, savedCursorY, savedCursorX, savedCursorY};
+    RECT frame;
+    if (!GetWindowRect(window, &frame)) {
         return;
     }
-    SetWindowPos(dialog.window, nullptr, twipsToPixelsX(*freeWidth / 2), twipsToPixelsY(*freeHeight / 3), 0, 0,
-                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    DrawAnimatedRects(window, IDANI_CAPTION, fromCursor ? &point : &frame, fromCursor ? &frame : &point);
 }
 
-void saveCursorPoint() {
-    POINT cursor{};
-    const BOOL apiResult = GetCursorPos(&cursor);
-    if (!apiResult) {
-        savedCursorX = 0;
-        savedCursorY = 0;
+void ZoomFromCursor(HWND window) {
+    zoom(window, true);
+}
+
+void ZoomToCursor(HWND window) {
+    zoom(window, false);
+}
+
+// --- The dialog ------------------------------------------------------------------------------
+
+class Varnolt_P : public forms::Form {
+public:
+    Varnolt_P()
+        : Form({kCaption, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, 0, kBlack, nullptr}),
+          Display(kBlack),
+          lbl_URL({homePageText(),
+                   {kLinkFontName, kLinkPoints, false, true, SHIFTJIS_CHARSET},
+                   kWhite,
+                   true,
+                   kBlack,
+                   // The label's own pointer: the system's hand, which users know from links.
+                   LoadCursor(nullptr, IDC_HAND),
+                   true}),
+          Cmd_OK({L"OK", kOkGrey}) {}
+
+protected:
+    void onLoad() override;
+    void onClosing() override;
+
+private:
+    void layOut();
+    void Cmd_OK_Click();
+    void lbl_URL_Click();
+
+    // The text fire's platform side.
+    void Initialize();
+    void Getbits();
+    void Setbits();
+    void Runme();
+    void printCreditLines();
+    void DrawCredits();
+
+    forms::PictureBox Display;
+    forms::Label lbl_URL;
+    forms::Button Cmd_OK;
+
+    int16_t picWidth = 0;
+    int16_t picHeight = 0;
+    bool running = false;
+    CreditPalette creditPalette{};
+    TextFire fire;
+    CreditRandom random;
+};
+
+// What the form is made with: its inside, icon and controls.
+void Varnolt_P::layOut() {
+    forms::runSkippingFailures({
+        // The controls reach down to 4035 twips, so 6270 x 4155 twips is what the inside must
+        // hold: an outer size of that would hide the OK button and the link under the caption
+        // and borders.
+        {"size the inside", [&] { return setClientSizeTwips(kDialogWidthTwips, kDialogHeightTwips); }},
+        {"icon",
+         [&] {
+             setIcons(makeFlameIcon(GetSystemMetrics(SM_CXICON)), makeFlameIcon(GetSystemMetrics(SM_CXSMICON)));
+             return true;
+         }},
+        {"Display",
+         [&] {
+             return Display.create(*this, twipsToPixelsX(kDisplayTwips.left), twipsToPixelsY(kDisplayTwips.top),
+                                   twipsToPixelsX(kDisplayTwips.width), twipsToPixelsY(kDisplayTwips.height));
+         }},
+        {"Display's font", [&] { return Display.setFont({L"Verdana", kCreditPoints, true}); }},
+        {"Display's text colour", [&] { Display.setForeColour(kWhite); return true; }},
+        {"lbl_URL",
+         [&] {
+             return lbl_URL.create(*this, twipsToPixelsX(kLinkTwips.left), twipsToPixelsY(kLinkTwips.top),
+                                   twipsToPixelsX(kLinkTwips.width), twipsToPixelsY(kLinkTwips.height),
+                                   [this] { lbl_URL_Click(); });
+         }},
+        {"Cmd_OK",
+         [&] {
+             return Cmd_OK.create(*this, twipsToPixelsX(kOkTwips.left), twipsToPixelsY(kOkTwips.top),
+                                  twipsToPixelsX(kOkTwips.width), twipsToPixelsY(kOkTwips.height),
+                                  [this] { Cmd_OK_Click(); });
+         }},
+    });
+}
+
+void Varnolt_P::onLoad() {
+    layOut();
+    forms::runSkippingFailures({
+        {"default pointer", [] { forms::setMousePointer(forms::MousePointer::Default); return true; }},
+        // Centred across, with a third of the free height above: each difference in twips is
+        // rounded to an integer and then divided with the remainder dropped. The dialog counts as
+        // 6270 x 4155 twips here, so that its corner lands where it always has although its frame
+        // is added outside.
+        {"place",
+         [&] {
+             const forms::TwipsSize screen = forms::screenSizeTwips();
+             const auto freeWidth = toInt32(screen.width - kDialogWidthTwips);
+             const auto freeHeight = toInt32(screen.height - kDialogHeightTwips);
+             return freeWidth && freeHeight && moveTwips(*freeWidth / 2, *freeHeight / 3);
+         }},
+        {"save the cursor point",
+         [&] {
+             POINT cursor{};
+             const BOOL apiResult = GetCursorPos(&cursor);
+             if (!apiResult) {
+                 savedCursorX = 0;
+                 savedCursorY = 0;
+                 return true;
+             }
+             // A coordinate beyond 16 bits keeps the previous value, as the two steps fail one by one.
+             const auto x = toInt16(cursor.x);
+             const auto y = toInt16(cursor.y);
+             if (x) {
+                 savedCursorX = *x;
+             }
+             if (y) {
+                 savedCursorY = *y;
+             }
+             return x && y;
+         }},
+        {"zoom from the cursor", [&] { ZoomFromCursor(handle()); return true; }},
+        {"black background", [&] { return setBackground(kBlack); }},
+        {"picWidth",
+         [&] {
+             const auto w = toInt16(Display.innerWidth());
+             if (w) {
+                 picWidth = *w;
+             }
+             return w.has_value();
+         }},
+        {"picHeight",
+         [&] {
+             const auto h = toInt16(Display.innerHeight());
+             if (h) {
+                 picHeight = *h;
+             }
+             return h.has_value();
+         }},
+        {"Initialize", [&] { Initialize(); return true; }},
+        {"show", [&] { return show(); }},
+        {"DrawCredits", [&] { DrawCredits(); return true; }},
+    });
+}
+
+void Varnolt_P::Cmd_OK_Click() {
+    unload();  // unloading raises the close request, which ends the program
+    forms::endProgram();
+}
+
+void Varnolt_P::onClosing() {
+    forms::runSkippingFailures({
+        {"zoom to the cursor", [&] { ZoomToCursor(handle()); return true; }},
+        {"stop the fire", [&] { running = false; return true; }},
+    });
+    // Ends the program where it stands: no further fire pass and no window events.
+    forms::endProgram();
+}
+
+void Varnolt_P::lbl_URL_Click() {
+    forms::runSkippingFailures({
+        {"hourglass", [] { forms::setMousePointer(forms::MousePointer::Hourglass); return true; }},
+        // The result is not looked at: nothing is reported when no browser opens it.
+        {"open the home page",
+         [&] {
+             ShellExecuteA(handle(), "open", kHomePage, "", "", SW_SHOWNORMAL);
+             return true;
+         }},
+        {"default pointer", [] { forms::setMousePointer(forms::MousePointer::Default); return true; }},
+    });
+}
+
+// --- The text fire's platform side -----------------------------------------------------------
+
+void Varnolt_P::Initialize() {
+    buildCreditPalette(creditPalette);
+}
+
+void Varnolt_P::Getbits() {
+    BITMAP description{};
+    // sizeof, not 24: BITMAP holds a pointer and is 32 bytes on x86_64.
+    if (!GetObjectA(Display.image().bitmap(), sizeof description, &description)) {
         return;
     }
-    // A coordinate beyond 16 bits keeps the previous value, as the two steps fail one by one.
-    if (const auto x = toInt16(cursor.x)) {
-        savedCursorX = *x;
+    if (!createTextFire(fire, description.bmWidth, description.bmHeight)) {
+        return;
     }
-    if (const auto y = toInt16(cursor.y)) {
-        savedCursorY = *y;
+    BITMAPINFOHEADER header = colorBufHeader(description.bmWidth, description.bmHeight);
+    Display.image().getBits(*reinterpret_cast<BITMAPINFO*>(&header), fire.colorBuf.data());
+}
+
+void Varnolt_P::Setbits() {
+    if (fire.colorBuf.empty()) {
+        return;
     }
+    BITMAPINFOHEADER header = colorBufHeader(fire.width, fire.height);
+    StretchDIBits(Display.image().dc(), 0, 0, fire.width, fire.height, 0, 0, fire.width, fire.height,
+                  fire.colorBuf.data(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
+    Display.refresh();
+}
+
+void Varnolt_P::Runme() {
+    PassPacer pacer;
+    while (running) {
+        random.reseed(secondsSinceMidnight());
+        burnTextFire(fire, creditPalette, random);
+        forms::doEvents();
+        Setbits();
+        pacer.waitForNextPass();
+    }
+}
+
+void Varnolt_P::printCreditLines() {
+    const int w = picWidth;
+    const int h = picHeight;
+    for (const CreditLine& line : kCreditLines) {
+        const std::optional<SIZE> extent = Display.textSize(line.text);
+        if (!extent) {
+            continue;
+        }
+        const auto x = toInt32((w - extent->cx) / 2.0);
+        const auto y = toInt32((h - extent->cy) * line.factor);
+        if (x && y) {
+            Display.print(*x, *y, line.text);
+        }
+    }
+}
+
+void Varnolt_P::DrawCredits() {
+    running = false;
+    Display.image().clear(kBlack);
+    printCreditLines();
+    Getbits();
+    HDC image = Display.image().dc();
+    for (int y = 0; y < fire.height; ++y) {
+        for (int x = 0; x < fire.width; ++x) {
+            if (GetPixel(image, x, y) != 0) {
+                seedTextFire(fire, creditPalette, x, y);
+            }
+        }
+        forms::doEvents();
+    }
+    running = true;
+    Runme();
 }
 
 }  // namespace
 
 void showCreditsDialog() {
-    dialog.instance = GetModuleHandleA(nullptr);
-    readScreenScale();
-    if (createDialogWindow()) {
-        setHourglass(false);
-        placeDialog();
-        saveCursorPoint();
-        zoom(dialog.window, true);
-        RECT inner{};
-        GetClientRect(dialog.display, &inner);
-        dialog.picWidth = toInt16(inner.right).value_or(dialog.picWidth);
-        dialog.picHeight = toInt16(inner.bottom).value_or(dialog.picHeight);
-        buildCreditPalette(dialog.creditPalette);
-        ShowWindow(dialog.window, SW_SHOW);
-        UpdateWindow(dialog.window);
-        drawCredits();
-    }
+    // Lives for the whole program, which ends from inside it.
+    static Varnolt_P dialog;
+    dialog.showModal();
     forms::endProgram();
 }
 

@@ -5,7 +5,10 @@
 #include <olectl.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <exception>
+#include <utility>
 
 #include "command_line.h"
 #include "form_numbers.h"
@@ -16,6 +19,9 @@ namespace {
 
 constexpr wchar_t kFormClass[] = L"VarnoltForm";
 constexpr wchar_t kPictureBoxClass[] = L"VarnoltPictureBox";
+constexpr wchar_t kLabelClass[] = L"VarnoltLabel";
+// Marks the button windows that are ours, and which Button each one is.
+constexpr wchar_t kButtonProperty[] = L"VarnoltButton";
 constexpr UINT_PTR kTimerId = 1;
 
 int loadedForms = 0;
@@ -256,6 +262,61 @@ void PersistentImage::paintInto(HDC target, const RECT& area) const {
            area.left, area.top, SRCCOPY);
 }
 
+int PersistentImage::getBits(BITMAPINFO& format, void* bits) {
+    if (dc_ == nullptr) return 0;
+    // GetDIBits wants the bitmap out of every device context while it reads.
+    SelectObject(dc_, previous_);
+    const int rows = GetDIBits(dc_, bitmap_, 0, static_cast<UINT>(std::abs(format.bmiHeader.biHeight)),
+                               bits, &format, DIB_RGB_COLORS);
+    SelectObject(dc_, bitmap_);
+    return rows;
+}
+
+// --- Font ---------------------------------------------------------------------------------
+
+namespace {
+
+HFONT createFont(const FontDesign& design, int height, BYTE charset) {
+    return CreateFontW(-height, 0, 0, 0, design.bold ? FW_BOLD : FW_NORMAL, FALSE,
+                       design.underline ? TRUE : FALSE, FALSE, charset, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                       design.name);
+}
+
+bool hasFace(HFONT font, const wchar_t* face) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    if (dc == nullptr) return false;
+    HGDIOBJ previous = SelectObject(dc, font);
+    wchar_t chosen[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, chosen);
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    return lstrcmpiW(chosen, face) == 0;
+}
+
+}  // namespace
+
+Font::~Font() {
+    if (font_ != nullptr) DeleteObject(font_);
+}
+
+bool Font::create(const FontDesign& design) {
+    const int dpiY = static_cast<int>(std::lround(kTwipsPerInch / twipsPerPixel().y));
+    const auto height = toInt32(design.points * dpiY / 72.0);
+    if (!height) return false;
+    HFONT font = createFont(design, *height, design.charset);
+    if (font != nullptr && design.charset != DEFAULT_CHARSET && !hasFace(font, design.name)) {
+        // Without the face asked for the system may pick one of that character set without
+        // Latin letters, which would show as boxes: let it choose by name and letters instead.
+        DeleteObject(font);
+        font = createFont(design, *height, DEFAULT_CHARSET);
+    }
+    if (font == nullptr) return false;
+    if (font_ != nullptr) DeleteObject(font_);
+    font_ = font;
+    return true;
+}
+
 // --- Picture ------------------------------------------------------------------------------
 
 namespace {
@@ -403,6 +464,33 @@ void PictureBox::refresh() {
     UpdateWindow(window_);
 }
 
+bool PictureBox::setFont(const FontDesign& design) { return font_.create(design); }
+
+std::optional<SIZE> PictureBox::textSize(const std::wstring& text) {
+    HDC dc = image_.dc();
+    if (dc == nullptr) return std::nullopt;
+    HGDIOBJ previous = SelectObject(dc, font_.handle() != nullptr ? font_.handle()
+                                                                  : GetStockObject(SYSTEM_FONT));
+    SIZE extent{};
+    const BOOL measured =
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, previous);
+    if (!measured) return std::nullopt;
+    return extent;
+}
+
+bool PictureBox::print(int x, int y, const std::wstring& text) {
+    HDC dc = image_.dc();
+    if (dc == nullptr) return false;
+    HGDIOBJ previous = SelectObject(dc, font_.handle() != nullptr ? font_.handle()
+                                                                  : GetStockObject(SYSTEM_FONT));
+    SetTextColor(dc, foreColour_);
+    SetBkMode(dc, TRANSPARENT);
+    const BOOL printed = TextOutW(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+    SelectObject(dc, previous);
+    return printed != FALSE;
+}
+
 int PictureBox::innerWidth() const { return clientWidthOf(window_); }
 int PictureBox::innerHeight() const { return clientHeightOf(window_); }
 
@@ -428,6 +516,146 @@ LRESULT CALLBACK PictureBox::windowProc(HWND window, UINT message, WPARAM wParam
         }
     }
     return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// --- Label --------------------------------------------------------------------------------
+
+Label::Label(LabelDesign design) : design_(std::move(design)) {}
+
+Label::~Label() {
+    if (window_ != nullptr) {
+        SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+        DestroyWindow(window_);
+    }
+}
+
+bool Label::create(Form& form, int x, int y, int width, int height, std::function<void()> click) {
+    if (!form.loaded() || window_ != nullptr) return false;
+    if (!registerClass(kLabelClass, windowProc, nullptr)) return false;
+    form_ = &form;
+    click_ = std::move(click);
+    font_.create(design_.font);
+    window_ = CreateWindowExW(0, kLabelClass, design_.text.c_str(),
+                              WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, y, width, height,
+                              form.handle(), nullptr, GetModuleHandleW(nullptr), this);
+    if (window_ == nullptr) return false;
+    if (design_.autoSize) {
+        HDC dc = GetDC(window_);
+        if (dc != nullptr) {
+            HGDIOBJ previous = SelectObject(dc, font_.handle());
+            SIZE extent{};
+            if (GetTextExtentPoint32W(dc, design_.text.c_str(),
+                                      static_cast<int>(design_.text.size()), &extent)) {
+                SetWindowPos(window_, nullptr, 0, 0, extent.cx, extent.cy,
+                             SWP_NOMOVE | SWP_NOZORDER);
+            }
+            SelectObject(dc, previous);
+            ReleaseDC(window_, dc);
+        }
+    }
+    return true;
+}
+
+void Label::paint() {
+    PAINTSTRUCT paintInfo;
+    HDC dc = BeginPaint(window_, &paintInfo);
+    if (dc == nullptr) return;
+    RECT client{};
+    GetClientRect(window_, &client);
+    if (design_.transparent && form_ != nullptr && form_->image().dc() != nullptr) {
+        POINT origin{0, 0};
+        MapWindowPoints(window_, form_->handle(), &origin, 1);
+        BitBlt(dc, 0, 0, client.right, client.bottom, form_->image().dc(), origin.x, origin.y,
+               SRCCOPY);
+    } else {
+        fillRect(dc, client, design_.backColour);
+    }
+    HGDIOBJ previous = SelectObject(dc, font_.handle() != nullptr ? font_.handle()
+                                                                  : GetStockObject(DEFAULT_GUI_FONT));
+    SetTextColor(dc, design_.foreColour);
+    SetBkMode(dc, TRANSPARENT);
+    // Laid out as a static text control lays out its text.
+    DrawTextW(dc, design_.text.c_str(), static_cast<int>(design_.text.size()), &client,
+              DT_LEFT | DT_WORDBREAK | DT_EXPANDTABS);
+    SelectObject(dc, previous);
+    EndPaint(window_, &paintInfo);
+}
+
+LRESULT CALLBACK Label::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* label = reinterpret_cast<Label*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (label != nullptr) {
+        switch (message) {
+            case WM_ERASEBKGND:
+                return 1;
+            case WM_PAINT:
+                label->paint();
+                return 0;
+            case WM_SETCURSOR:
+                // The hourglass is application-wide and wins over the label's own pointer.
+                if (mousePointer == MousePointer::Default && label->design_.pointer != nullptr) {
+                    SetCursor(label->design_.pointer);
+                } else {
+                    SetCursor(pointerCursor());
+                }
+                return TRUE;
+            case WM_LBUTTONDOWN:
+                // At the press, as a static text control that notifies its clicks does.
+                if (label->click_) label->click_();
+                return 0;
+            case WM_NCDESTROY:
+                label->window_ = nullptr;
+                break;
+        }
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// --- Button -------------------------------------------------------------------------------
+
+Button::Button(ButtonDesign design) : design_(std::move(design)) {}
+
+Button::~Button() {
+    if (window_ != nullptr) {
+        RemovePropW(window_, kButtonProperty);
+        DestroyWindow(window_);
+    }
+}
+
+bool Button::create(Form& form, int x, int y, int width, int height, std::function<void()> click) {
+    if (!form.loaded() || window_ != nullptr) return false;
+    click_ = std::move(click);
+    // Owner-drawn, so that the face takes its colour; the form hands the drawing back here.
+    window_ = CreateWindowExW(0, L"BUTTON", design_.caption.c_str(),
+                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, x, y, width,
+                              height, form.handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (window_ == nullptr) return false;
+    SetPropW(window_, kButtonProperty, this);
+    return true;
+}
+
+Button* Button::of(HWND window) {
+    return window != nullptr ? static_cast<Button*>(GetPropW(window, kButtonProperty)) : nullptr;
+}
+
+void Button::draw(const DRAWITEMSTRUCT& item) const {
+    RECT r = item.rcItem;
+    fillRect(item.hDC, r, design_.face);
+    const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+    DrawEdge(item.hDC, &r, pressed ? BDR_SUNKENOUTER : BDR_RAISEDOUTER, BF_RECT);
+    SetBkMode(item.hDC, TRANSPARENT);
+    SetTextColor(item.hDC, RGB(0, 0, 0));
+    HGDIOBJ previous = SelectObject(item.hDC, GetStockObject(DEFAULT_GUI_FONT));
+    DrawTextW(item.hDC, design_.caption.c_str(), static_cast<int>(design_.caption.size()), &r,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    SelectObject(item.hDC, previous);
+    if (item.itemState & ODS_FOCUS) {
+        InflateRect(&r, -4, -4);
+        DrawFocusRect(item.hDC, &r);
+    }
 }
 
 // --- Form ---------------------------------------------------------------------------------
@@ -501,6 +729,29 @@ bool Form::moveTwips(double left, double top, double width, double height) {
     return MoveWindow(window_, *x, *y, *w, *h, TRUE) != FALSE;
 }
 
+bool Form::moveTwips(double left, double top) {
+    const TwipsPerPixel perPixel = twipsPerPixel();
+    const auto x = twipsToPixels(left, perPixel.x);
+    const auto y = twipsToPixels(top, perPixel.y);
+    if (window_ == nullptr || !x || !y) return false;
+    return SetWindowPos(window_, nullptr, *x, *y, 0, 0,
+                        SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
+}
+
+bool Form::setClientSizeTwips(double width, double height) {
+    const TwipsPerPixel perPixel = twipsPerPixel();
+    const auto w = twipsToPixels(width, perPixel.x);
+    const auto h = twipsToPixels(height, perPixel.y);
+    if (window_ == nullptr || !w || !h || *w < 0 || *h < 0) return false;
+    RECT outer{0, 0, *w, *h};
+    if (!AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)),
+                            FALSE, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)))) {
+        return false;
+    }
+    return SetWindowPos(window_, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
+}
+
 std::optional<TwipsSize> Form::sizeTwips() const {
     RECT r{};
     if (window_ == nullptr || !GetWindowRect(window_, &r)) return std::nullopt;
@@ -516,6 +767,12 @@ bool Form::setBackground(COLORREF colour) {
     const bool cleared = image_.clear(colour);
     if (window_ != nullptr) InvalidateRect(window_, nullptr, FALSE);
     return cleared;
+}
+
+void Form::setIcons(HICON large, HICON small) {
+    if (window_ == nullptr) return;
+    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large));
+    SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
 }
 
 bool Form::setTimerInterval(UINT intervalMs) {
@@ -576,8 +833,20 @@ LRESULT Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             if (wParam == kTimerId && timerEnabled_) onTimer();
             return 0;
         case WM_COMMAND:
+            if (Button* button = Button::of(reinterpret_cast<HWND>(lParam))) {
+                if (HIWORD(wParam) == BN_CLICKED && button->click_) button->click_();
+                return 0;
+            }
             onCommand(LOWORD(wParam), HIWORD(wParam));
             return 0;
+        case WM_DRAWITEM: {
+            const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (Button* button = Button::of(item->hwndItem)) {
+                button->draw(*item);
+                return TRUE;
+            }
+            break;
+        }
         case WM_ERASEBKGND:
             return 1;
         case WM_PAINT:

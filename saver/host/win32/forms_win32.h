@@ -81,6 +81,8 @@ public:
     // Fills the whole image.
     bool clear(COLORREF fill);
     void paintInto(HDC target, const RECT& area) const;
+    // Copies the image's rows into bits in the given format (GetDIBits); the rows copied.
+    int getBits(BITMAPINFO& format, void* bits);
 
     HDC dc() const { return dc_; }
     HBITMAP bitmap() const { return bitmap_; }
@@ -115,6 +117,31 @@ private:
     std::vector<DWORD> pixels_;
 };
 
+// How a font is asked for: its size in points is turned into pixels at the screen's real
+// resolution.
+struct FontDesign {
+    const wchar_t* name = L"";
+    double points = 0;
+    bool bold = false;
+    bool underline = false;
+    BYTE charset = DEFAULT_CHARSET;
+};
+
+// Owns a font made from its design.
+class Font {
+public:
+    Font() = default;
+    Font(const Font&) = delete;
+    Font& operator=(const Font&) = delete;
+    ~Font();
+
+    bool create(const FontDesign& design);
+    HFONT handle() const { return font_; }
+
+private:
+    HFONT font_ = nullptr;
+};
+
 // --- Forms --------------------------------------------------------------------------------
 
 class Form;
@@ -136,6 +163,14 @@ public:
     // Repaints the window from the image now.
     void refresh();
 
+    // What print() draws with.
+    bool setFont(const FontDesign& design);
+    void setForeColour(COLORREF colour) { foreColour_ = colour; }
+    // The size in pixels that text takes in the box's font.
+    std::optional<SIZE> textSize(const std::wstring& text);
+    // Prints text into the image with its top-left corner at (x, y), leaving the background.
+    bool print(int x, int y, const std::wstring& text);
+
     HWND handle() const { return window_; }
     PersistentImage& image() { return image_; }
     int innerWidth() const;
@@ -146,7 +181,77 @@ private:
 
     HWND window_ = nullptr;
     COLORREF background_;
+    COLORREF foreColour_ = RGB(0, 0, 0);
+    Font font_;
     PersistentImage image_;
+};
+
+// How a label looks when it is made.
+struct LabelDesign {
+    std::wstring text;
+    FontDesign font;
+    COLORREF foreColour = RGB(0, 0, 0);
+    // Transparent: the form's own image shows behind the text.
+    bool transparent = false;
+    COLORREF backColour = RGB(0, 0, 0);
+    // The cursor shown while the mouse is over the label, or none for the application's.
+    HCURSOR pointer = nullptr;
+    // Sized to its text from its place.
+    bool autoSize = false;
+};
+
+// A line of text inside a form, with a click event.
+class Label {
+public:
+    explicit Label(LabelDesign design);
+    Label(const Label&) = delete;
+    Label& operator=(const Label&) = delete;
+    ~Label();
+
+    // Made inside the form's window (which must be loaded) at (x, y), width x height pixels;
+    // click runs when the label is clicked.
+    bool create(Form& form, int x, int y, int width, int height, std::function<void()> click);
+
+    HWND handle() const { return window_; }
+
+private:
+    static LRESULT CALLBACK windowProc(HWND, UINT, WPARAM, LPARAM);
+    void paint();
+
+    LabelDesign design_;
+    HWND window_ = nullptr;
+    Form* form_ = nullptr;
+    Font font_;
+    std::function<void()> click_;
+};
+
+// How a push button looks when it is made: flat, in its face colour.
+struct ButtonDesign {
+    std::wstring caption;
+    COLORREF face = RGB(224, 224, 224);
+};
+
+// A push button inside a form, with a click event.
+class Button {
+public:
+    explicit Button(ButtonDesign design);
+    Button(const Button&) = delete;
+    Button& operator=(const Button&) = delete;
+    ~Button();
+
+    bool create(Form& form, int x, int y, int width, int height, std::function<void()> click);
+
+    HWND handle() const { return window_; }
+
+private:
+    friend class Form;
+    // The button of ours that window is, if it is one.
+    static Button* of(HWND window);
+    void draw(const DRAWITEMSTRUCT& item) const;
+
+    ButtonDesign design_;
+    HWND window_ = nullptr;
+    std::function<void()> click_;
 };
 
 // How a form looks when it is made.
@@ -182,6 +287,10 @@ public:
 
     // Outer position and size in twips, converted to pixels (halves to even).
     bool moveTwips(double left, double top, double width, double height);
+    // Moves the form, keeping its size.
+    bool moveTwips(double left, double top);
+    // Sizes the form so that its inside is width x height twips, keeping its place.
+    bool setClientSizeTwips(double width, double height);
     // The outer size in twips.
     std::optional<TwipsSize> sizeTwips() const;
     int clientWidth() const;
@@ -189,6 +298,9 @@ public:
     // Sets the fill colour, which also clears the form's image.
     bool setBackground(COLORREF colour);
     PersistentImage& image() { return image_; }
+    // The icons of the window's caption and task bar button, made at run time; the form keeps
+    // no ownership.
+    void setIcons(HICON large, HICON small);
 
     // The timer: ticks reach onTimer every intervalMs while enabled, one at a time.
     bool setTimerInterval(UINT intervalMs);
