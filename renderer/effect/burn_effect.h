@@ -7,9 +7,12 @@
 #include "burn_front.h"
 #include "cooling_map.h"
 #include "desktop_picture.h"
-#include "effect_types.h"
+#include "effect_geometry.h"
+#include "fire_palette.h"
 #include "frame_timer.h"
 #include "heat.h"
+#include "mesh.h"
+#include "random.h"
 
 namespace varnolt {
 

@@ -108,8 +108,7 @@ inline uint32_t diffuseRow(const uint8_t* src, uint8_t* dst, const uint8_t* cool
 #endif
 }
 
-}  // namespace
-
+// Diffuses one cell of heat into heatAux, one row higher, less the cooling texel of each source.
 void diffuseCell(int cx, int cy, const Plane& heat, Plane& heatAux, CellGrid& cells,
                  const CoolingMap& cooling, const CoolingScroll& scroll) {
     cells.deactivate(kCellSize * cx, kCellSize * cy);
@@ -150,6 +149,8 @@ void diffuseCell(int cx, int cy, const Plane& heat, Plane& heatAux, CellGrid& ce
         }
     }
 }
+
+}  // namespace
 
 void updateHeat(SparkPool& sparks, HeatPlanes planes, const CoolingMap& cooling,
                 CoolingScroll& scroll, int32_t ignitionOffset) {

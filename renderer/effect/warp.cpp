@@ -163,8 +163,6 @@ void gatherCell(const uint8_t* plane, const int32_t (&sources)[kCellSize][kCellS
     }
 }
 
-}  // namespace
-
 // A cell whose possible sources all hold one value copies that value without walking: cold
 // regions of the heat plane and whole burnt or unburnt regions of the map, which are most of
 // both. The result is the same as sampling.
@@ -199,6 +197,8 @@ void warpCell(const Mesh& mesh, WarpPlanes planes, int cx, int cy) {
         gatherCell(planes.burntMap.data(), sources, burntOut);
     }
 }
+
+}  // namespace
 
 void warpThroughMesh(const Mesh& mesh, WarpPlanes planes) {
     for (int cy = 0; cy < kCellRows; ++cy) {

@@ -6,7 +6,7 @@
 
 #include "burn_effect.h"
 #include "display.h"
-#include "effect_types.h"
+#include "effect_geometry.h"
 #include "image_canvas.h"
 #include "renderer_win32.h"
 
