@@ -8,6 +8,7 @@
 #endif
 
 #include "numeric.h"
+#include "simd_level.h"
 
 namespace varnolt {
 
@@ -67,8 +68,25 @@ void fixCoolingSize(const CoolingMap& cooling, CoolingScroll& scroll) {
 // One row of a cell's 16 sources: the sum of the 3 x 3 block without the pixel above, over 8,
 // less the cooling value where the result exceeds it, written one row up. Returns bit c set
 // where source c gave a positive value.
-inline uint32_t diffuseRow(const uint8_t* src, uint8_t* dst, const uint8_t* cool) {
+inline uint32_t diffuseRowScalar(const uint8_t* src, uint8_t* dst, const uint8_t* cool) {
+    uint32_t positive = 0;
+    for (int x = 0; x < kCellSize; ++x) {
+        const uint8_t* s = src + x;
+        const int sum = s[1] + s[-1] + s[kPlaneWidth] + s[0] + s[kPlaneWidth - 1] +
+                        s[kPlaneWidth + 1] + s[-kPlaneWidth + 1] + s[-kPlaneWidth - 1];
+        int v = sum >> 3;
+        positive |= static_cast<uint32_t>(v > 0) << x;
+        // Cooling takes c only from values above it.
+        if (v > cool[x]) {
+            v -= cool[x];
+        }
+        dst[x] = static_cast<uint8_t>(v);
+    }
+    return positive;
+}
+
 #if defined(__SSE2__)
+inline uint32_t diffuseRowSse2(const uint8_t* src, uint8_t* dst, const uint8_t* cool) {
     const __m128i zero = _mm_setzero_si128();
     const auto load = [](const uint8_t* p) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -90,25 +108,11 @@ inline uint32_t diffuseRow(const uint8_t* src, uint8_t* dst, const uint8_t* cool
     const __m128i unchanged = _mm_and_si128(v, _mm_cmpeq_epi8(cooled, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(cooled, unchanged));
     return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & 0xFFFFu;
-#else
-    uint32_t positive = 0;
-    for (int x = 0; x < kCellSize; ++x) {
-        const uint8_t* s = src + x;
-        const int sum = s[1] + s[-1] + s[kPlaneWidth] + s[0] + s[kPlaneWidth - 1] +
-                        s[kPlaneWidth + 1] + s[-kPlaneWidth + 1] + s[-kPlaneWidth - 1];
-        int v = sum >> 3;
-        positive |= static_cast<uint32_t>(v > 0) << x;
-        // Cooling takes c only from values above it.
-        if (v > cool[x]) {
-            v -= cool[x];
-        }
-        dst[x] = static_cast<uint8_t>(v);
-    }
-    return positive;
-#endif
 }
+#endif
 
 // Diffuses one cell of heat into heatAux, one row higher, less the cooling texel of each source.
+template <uint32_t (*diffuseRow)(const uint8_t*, uint8_t*, const uint8_t*)>
 void diffuseCell(int cx, int cy, const Plane& heat, Plane& heatAux, CellGrid& cells,
                  const CoolingMap& cooling, const CoolingScroll& scroll) {
     cells.deactivate(kCellSize * cx, kCellSize * cy);
@@ -160,10 +164,16 @@ void updateHeat(SparkPool& sparks, HeatPlanes planes, const CoolingMap& cooling,
     spawnSpark(sparks, planes.random, ignitionOffset);
     moveSparks(sparks, planes.heat);
 
+    auto diffuse = diffuseCell<diffuseRowScalar>;
+#if defined(__SSE2__)
+    if (simdLevel() != SimdLevel::Scalar) {
+        diffuse = diffuseCell<diffuseRowSse2>;
+    }
+#endif
     for (int cy = 0; cy < kCellRows; ++cy) {
         for (int cx = 0; cx < kCellColumns; ++cx) {
             if (planes.cells.active[cx * kCellRows + cy] != 0) {
-                diffuseCell(cx, cy, planes.heat, planes.heatAux, planes.cells, cooling, scroll);
+                diffuse(cx, cy, planes.heat, planes.heatAux, planes.cells, cooling, scroll);
             }
         }
     }
