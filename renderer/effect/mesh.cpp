@@ -1,6 +1,8 @@
 // The deformation mesh.
 #include "mesh.h"
 
+#include <array>
+
 #include "numeric.h"
 
 namespace varnolt {
@@ -27,6 +29,22 @@ float jitteredCoordinate(int grid, long double first, long double second, long d
     partial = roundToFloat(partial + third);
     return roundToFloat(static_cast<long double>(grid) + 1.5L * (partial - last));
 }
+
+// The four neighbours (column step, row step) that lie after a node in column-major order
+// or in the next column: every spring joins a node to one of these.
+constexpr int kForward[4][2] = {{0, 1}, {1, -1}, {1, 0}, {1, 1}};
+
+struct SpringStiffness {
+    std::array<double, kMeshColumns * kMeshRows * 4> k;
+
+    double between(int j, int i, int nj, int ni) const {
+        if (nj < j || (nj == j && ni < i)) {
+            return between(nj, ni, j, i);
+        }
+        const int d = nj == j ? 0 : ni - i + 2;
+        return k[(j * kMeshRows + i) * 4 + d];
+    }
+};
 
 }  // namespace
 
@@ -58,7 +76,34 @@ void initMesh(Mesh& mesh) {
 }
 
 void updateMesh(Mesh& mesh) {
-    ExtendedPrecision extended;
+    // A spring's k depends only on its two nodes' distance, which does not change during the
+    // force pass and is the same from either end (the differences only change sign), so each
+    // spring's square root is taken once, indexed by its end nearer the top left.
+    SpringStiffness springs;
+    {
+        ExtendedPrecision extended;
+        for (int j = 0; j < kMeshColumns; ++j) {
+            for (int i = 0; i < kMeshRows; ++i) {
+                const MeshNode& from = mesh.at(j, i);
+                for (int d = 0; d < 4; ++d) {
+                    const int nj = j + kForward[d][0];
+                    const int ni = i + kForward[d][1];
+                    if (nj >= kMeshColumns || ni < 0 || ni >= kMeshRows ||
+                        (!isInterior(j, i) && !isInterior(nj, ni))) {
+                        continue;
+                    }
+                    const MeshNode& to = mesh.at(nj, ni);
+                    const float rest = kMeshRestLength[kForward[d][0] * 3 + (kForward[d][1] != 0)];
+                    const float dx = to.x - from.x;
+                    const float dy = to.y - from.y;
+                    const float length = fastLength(static_cast<float>(
+                        static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
+                    springs.k[(j * kMeshRows + i) * 4 + d] =
+                        (static_cast<double>(rest) - length) * kSpringStiffness;
+                }
+            }
+        }
+    }
     // Boundary neighbours receive their pushes like any other; the integration never moves them.
     for (int i = 1; i < kMeshRows - 1; ++i) {
         for (int j = 1; j < kMeshColumns - 1; ++j) {
@@ -69,14 +114,9 @@ void updateMesh(Mesh& mesh) {
                         continue;
                     }
                     MeshNode& n = mesh.at(nj, ni);
-                    const int di = ni > i ? ni - i : i - ni;
-                    const int dj = nj > j ? nj - j : j - nj;
-                    const float rest = kMeshRestLength[dj * 3 + di];
+                    const double k = springs.between(j, i, nj, ni);
                     const float dx = n.x - centre.x;
                     const float dy = n.y - centre.y;
-                    const float length = fastLength(static_cast<float>(
-                        static_cast<double>(dx) * dx + static_cast<double>(dy) * dy));
-                    const double k = (static_cast<double>(rest) - length) * kSpringStiffness;
                     const float pushX = static_cast<float>(dx * k);
                     const float pushY = static_cast<float>(dy * k);
                     n.vx = static_cast<float>(n.vx + pushX * kSpringGain);
