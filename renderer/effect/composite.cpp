@@ -123,21 +123,37 @@ __attribute__((target("avx2"))) inline void blendBlockQuad(const CompositeSource
                                      kWeights.alpha[h[3]]);
     const __m256d inv = _mm256_setr_pd(kWeights.inv[h[0]], kWeights.inv[h[1]], kWeights.inv[h[2]],
                                        kWeights.inv[h[3]]);
-    for (int step : {0, kFrameWidth, 1, kFrameWidth + 1}) {
-        const __m128i desktop = _mm_setr_epi32(
-            static_cast<int>(sources.desktop[out[0] + step]), static_cast<int>(sources.desktop[out[1] + step]),
-            static_cast<int>(sources.desktop[out[2] + step]), static_cast<int>(sources.desktop[out[3] + step]));
-        const __m128i ri = blendChannelQuad(r, a, desktop, 16, inv);
-        const __m128i gi = blendChannelQuad(g, a, desktop, 8, inv);
-        const __m128i bi = blendChannelQuad(b, a, desktop, 0, inv);
+    // Each block's two pixels of a frame line are read, and written, as one 64-bit pair.
+    __m128i desktop[4];  // in drawing order: top left, bottom left, top right, bottom right
+    for (int line = 0; line < 2; ++line) {
+        const uint32_t* d = sources.desktop + line * kFrameWidth;
+        const __m128i pairs01 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + out[0])),
+                                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + out[1])));
+        const __m128i pairs23 = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + out[2])),
+                                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + out[3])));
+        desktop[line] = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(pairs01), _mm_castsi128_ps(pairs23),
+                                                        _MM_SHUFFLE(2, 0, 2, 0)));
+        desktop[line + 2] = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(pairs01), _mm_castsi128_ps(pairs23),
+                                                            _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    __m128i colour[4];
+    for (int step = 0; step < 4; ++step) {
+        const __m128i ri = blendChannelQuad(r, a, desktop[step], 16, inv);
+        const __m128i gi = blendChannelQuad(g, a, desktop[step], 8, inv);
+        const __m128i bi = blendChannelQuad(b, a, desktop[step], 0, inv);
         r = _mm256_cvtepi32_pd(ri);
         g = _mm256_cvtepi32_pd(gi);
         b = _mm256_cvtepi32_pd(bi);
-        const __m128i colour = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(ri, 16), _mm_slli_epi32(gi, 8)), bi);
-        frame[out[0] + step] = static_cast<uint32_t>(_mm_cvtsi128_si32(colour));
-        frame[out[1] + step] = static_cast<uint32_t>(_mm_extract_epi32(colour, 1));
-        frame[out[2] + step] = static_cast<uint32_t>(_mm_extract_epi32(colour, 2));
-        frame[out[3] + step] = static_cast<uint32_t>(_mm_extract_epi32(colour, 3));
+        colour[step] = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(ri, 16), _mm_slli_epi32(gi, 8)), bi);
+    }
+    for (int line = 0; line < 2; ++line) {
+        const __m128i pairs01 = _mm_unpacklo_epi32(colour[line], colour[line + 2]);
+        const __m128i pairs23 = _mm_unpackhi_epi32(colour[line], colour[line + 2]);
+        uint32_t* f = frame + line * kFrameWidth;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(f + out[0]), pairs01);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(f + out[1]), _mm_unpackhi_epi64(pairs01, pairs01));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(f + out[2]), pairs23);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(f + out[3]), _mm_unpackhi_epi64(pairs23, pairs23));
     }
 }
 #endif
