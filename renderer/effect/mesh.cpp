@@ -34,16 +34,29 @@ float jitteredCoordinate(int grid, long double first, long double second, long d
 // or in the next column: every spring joins a node to one of these.
 constexpr int kForward[4][2] = {{0, 1}, {1, -1}, {1, 0}, {1, 1}};
 
+// Which forward spring entry serves a neighbour at (column step, row step) from a node.
+constexpr int springEntry(int dj, int di) {
+    if (dj < 0 || (dj == 0 && di < 0)) {
+        return (dj * kMeshRows + di) * 4 + springEntry(-dj, -di);
+    }
+    return dj == 0 ? 0 : di + 2;
+}
+
+// The eight neighbours in the force pass's order (row step outer), with their spring entries
+// relative to the centre's.
+struct Neighbour {
+    int dj, di, node, spring;
+};
+constexpr Neighbour neighbour(int dj, int di) {
+    return {dj, di, dj * kMeshRows + di, springEntry(dj, di)};
+}
+constexpr Neighbour kNeighbours[8] = {
+    neighbour(-1, -1), neighbour(0, -1), neighbour(1, -1), neighbour(-1, 0),
+    neighbour(1, 0),   neighbour(-1, 1), neighbour(0, 1),  neighbour(1, 1),
+};
+
 struct SpringStiffness {
     std::array<double, kMeshColumns * kMeshRows * 4> k;
-
-    double between(int j, int i, int nj, int ni) const {
-        if (nj < j || (nj == j && ni < i)) {
-            return between(nj, ni, j, i);
-        }
-        const int d = nj == j ? 0 : ni - i + 2;
-        return k[(j * kMeshRows + i) * 4 + d];
-    }
 };
 
 }  // namespace
@@ -107,21 +120,17 @@ void updateMesh(Mesh& mesh) {
     // Boundary neighbours receive their pushes like any other; the integration never moves them.
     for (int i = 1; i < kMeshRows - 1; ++i) {
         for (int j = 1; j < kMeshColumns - 1; ++j) {
-            const MeshNode& centre = mesh.at(j, i);
-            for (int ni = i - 1; ni <= i + 1; ++ni) {
-                for (int nj = j - 1; nj <= j + 1; ++nj) {
-                    if (ni == i && nj == j) {
-                        continue;
-                    }
-                    MeshNode& n = mesh.at(nj, ni);
-                    const double k = springs.between(j, i, nj, ni);
-                    const float dx = n.x - centre.x;
-                    const float dy = n.y - centre.y;
-                    const float pushX = static_cast<float>(dx * k);
-                    const float pushY = static_cast<float>(dy * k);
-                    n.vx = static_cast<float>(n.vx + pushX * kSpringGain);
-                    n.vy = static_cast<float>(n.vy + pushY * kSpringGain);
-                }
+            const int c = j * kMeshRows + i;
+            const MeshNode& centre = mesh.nodes[c];
+            for (const Neighbour& to : kNeighbours) {
+                MeshNode& n = mesh.nodes[c + to.node];
+                const double k = springs.k[c * 4 + to.spring];
+                const float dx = n.x - centre.x;
+                const float dy = n.y - centre.y;
+                const float pushX = static_cast<float>(dx * k);
+                const float pushY = static_cast<float>(dy * k);
+                n.vx = static_cast<float>(n.vx + pushX * kSpringGain);
+                n.vy = static_cast<float>(n.vy + pushY * kSpringGain);
             }
         }
     }
