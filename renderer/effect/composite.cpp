@@ -321,8 +321,11 @@ void compositeRowsSimd(const CompositeSources& sources, uint32_t* frame) {
                 }
             }
             while (blendMask != 0) {
-                blends[blendCount++] = x0 + lowestBit(blendMask);
+                const int x = x0 + lowestBit(blendMask);
                 blendMask &= blendMask - 1;
+                blends[blendCount++] = x;
+                __builtin_prefetch(sources.desktop + 2 * y * kFrameWidth + 2 * x);
+                __builtin_prefetch(sources.desktop + 2 * y * kFrameWidth + kFrameWidth + 2 * x);
             }
         }
         const int rowStart = 2 * y * kFrameWidth;
