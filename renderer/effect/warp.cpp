@@ -253,27 +253,31 @@ Uniformity uniformityScalar(const uint8_t* heat, const uint8_t* burnt, const Sou
 }
 
 #if defined(__SSE2__)
-// Both planes in one pass, 16 bytes of a row at a time; bytes past the box's right edge are
-// read (the next row or the gutter) but masked out, so the test is the scalar one.
+// Both planes in one pass, 16 bytes of a row at a time: the differences from the box's first
+// byte are gathered over the rows and only then masked to the box, so bytes past its right edge
+// (the next row or the gutter) are read but never counted, and the test is the scalar one.
 Uniformity uniformitySse2(const uint8_t* heat, const uint8_t* burnt, const SourceBox& box) {
     const int first = box.y0 * kPlaneWidth + box.x0;
     const __m128i heatValue = _mm_set1_epi8(static_cast<char>(heat[first]));
     const __m128i burntValue = _mm_set1_epi8(static_cast<char>(burnt[first]));
-    uint32_t heatDiffers = 0, burntDiffers = 0;
+    const __m128i columns = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    __m128i heatDiffers = _mm_setzero_si128(), burntDiffers = _mm_setzero_si128();
     for (int x = box.x0; x <= box.x1; x += 16) {
-        const int width = box.x1 + 1 - x;
-        const uint32_t inBox = width >= 16 ? 0xFFFFu : (1u << width) - 1u;
+        __m128i heatChunk = _mm_setzero_si128(), burntChunk = _mm_setzero_si128();
         for (int offset = box.y0 * kPlaneWidth + x; offset <= box.y1 * kPlaneWidth + x;
              offset += kPlaneWidth) {
-            const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(heat + offset));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(burnt + offset));
-            heatDiffers |= ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(h, heatValue))) & inBox;
-            burntDiffers |= ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, burntValue))) & inBox;
+            heatChunk = _mm_or_si128(heatChunk, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(heat + offset)), heatValue));
+            burntChunk = _mm_or_si128(burntChunk, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(burnt + offset)), burntValue));
         }
+        const int width = box.x1 + 1 - x < 16 ? box.x1 + 1 - x : 16;
+        const __m128i inBox = _mm_cmplt_epi8(columns, _mm_set1_epi8(static_cast<char>(width)));
+        heatDiffers = _mm_or_si128(heatDiffers, _mm_and_si128(heatChunk, inBox));
+        burntDiffers = _mm_or_si128(burntDiffers, _mm_and_si128(burntChunk, inBox));
     }
+    const __m128i zero = _mm_setzero_si128();
     Uniformity u;
-    u.heat = heatDiffers == 0;
-    u.burnt = burntDiffers == 0;
+    u.heat = _mm_movemask_epi8(_mm_cmpeq_epi8(heatDiffers, zero)) == 0xFFFF;
+    u.burnt = _mm_movemask_epi8(_mm_cmpeq_epi8(burntDiffers, zero)) == 0xFFFF;
     u.heatValue = heat[first];
     u.burntValue = burnt[first];
     return u;
@@ -287,21 +291,24 @@ __attribute__((target("avx2"))) Uniformity uniformityAvx2(const uint8_t* heat, c
     const int first = box.y0 * kPlaneWidth + box.x0;
     const __m256i heatValue = _mm256_set1_epi8(static_cast<char>(heat[first]));
     const __m256i burntValue = _mm256_set1_epi8(static_cast<char>(burnt[first]));
-    uint32_t heatDiffers = 0, burntDiffers = 0;
+    const __m256i columns = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
+                                             18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    __m256i heatDiffers = _mm256_setzero_si256(), burntDiffers = _mm256_setzero_si256();
     for (int x = box.x0; x <= box.x1; x += 32) {
-        const int width = box.x1 + 1 - x;
-        const uint32_t inBox = width >= 32 ? 0xFFFFFFFFu : (1u << width) - 1u;
+        __m256i heatChunk = _mm256_setzero_si256(), burntChunk = _mm256_setzero_si256();
         for (int offset = box.y0 * kPlaneWidth + x; offset <= box.y1 * kPlaneWidth + x;
              offset += kPlaneWidth) {
-            const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(heat + offset));
-            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(burnt + offset));
-            heatDiffers |= ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(h, heatValue))) & inBox;
-            burntDiffers |= ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, burntValue))) & inBox;
+            heatChunk = _mm256_or_si256(heatChunk, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(heat + offset)), heatValue));
+            burntChunk = _mm256_or_si256(burntChunk, _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(burnt + offset)), burntValue));
         }
+        const int width = box.x1 + 1 - x < 32 ? box.x1 + 1 - x : 32;
+        const __m256i inBox = _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(width)), columns);
+        heatDiffers = _mm256_or_si256(heatDiffers, _mm256_and_si256(heatChunk, inBox));
+        burntDiffers = _mm256_or_si256(burntDiffers, _mm256_and_si256(burntChunk, inBox));
     }
     Uniformity u;
-    u.heat = heatDiffers == 0;
-    u.burnt = burntDiffers == 0;
+    u.heat = _mm256_testz_si256(heatDiffers, heatDiffers) != 0;
+    u.burnt = _mm256_testz_si256(burntDiffers, burntDiffers) != 0;
     u.heatValue = heat[first];
     u.burntValue = burnt[first];
     return u;
