@@ -3,7 +3,12 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "numeric.h"
+#include "simd_level.h"
 
 namespace varnolt {
 
@@ -58,6 +63,55 @@ constexpr Neighbour kNeighbours[8] = {
 struct SpringStiffness {
     std::array<double, kMeshColumns * kMeshRows * 4> k;
 };
+
+void pushNeighbours(Mesh& mesh, const SpringStiffness& springs) {
+    for (int i = 1; i < kMeshRows - 1; ++i) {
+        for (int j = 1; j < kMeshColumns - 1; ++j) {
+            const int c = j * kMeshRows + i;
+            const MeshNode& centre = mesh.nodes[c];
+            for (const Neighbour& to : kNeighbours) {
+                MeshNode& n = mesh.nodes[c + to.node];
+                const double k = springs.k[c * 4 + to.spring];
+                const float dx = n.x - centre.x;
+                const float dy = n.y - centre.y;
+                const float pushX = static_cast<float>(dx * k);
+                const float pushY = static_cast<float>(dy * k);
+                n.vx = static_cast<float>(n.vx + pushX * kSpringGain);
+                n.vy = static_cast<float>(n.vy + pushY * kSpringGain);
+            }
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// Two adjacent floats into the low lanes (__m64 may alias them).
+inline __m128 loadPair(const float* p) {
+    return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
+}
+
+// x and y side by side in one register, each lane with the scalar pass's differences,
+// products and roundings, in the same order.
+void pushNeighboursSse2(Mesh& mesh, const SpringStiffness& springs) {
+    static_assert(sizeof(MeshNode) == 4 * sizeof(float), "x, y, vx, vy lie side by side");
+    const __m128d gain = _mm_set1_pd(kSpringGain);
+    for (int i = 1; i < kMeshRows - 1; ++i) {
+        for (int j = 1; j < kMeshColumns - 1; ++j) {
+            const int c = j * kMeshRows + i;
+            const __m128 centre = loadPair(&mesh.nodes[c].x);
+            for (const Neighbour& to : kNeighbours) {
+                MeshNode& n = mesh.nodes[c + to.node];
+                const __m128d k = _mm_set1_pd(springs.k[c * 4 + to.spring]);
+                const __m128 position = loadPair(&n.x);
+                const __m128 velocity = loadPair(&n.vx);
+                const __m128 push = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(_mm_sub_ps(position, centre)), k));
+                const __m128 moved = _mm_cvtpd_ps(
+                    _mm_add_pd(_mm_cvtps_pd(velocity), _mm_mul_pd(_mm_cvtps_pd(push), gain)));
+                _mm_storel_pi(reinterpret_cast<__m64*>(&n.vx), moved);
+            }
+        }
+    }
+}
+#endif
 
 }  // namespace
 
@@ -118,21 +172,13 @@ void updateMesh(Mesh& mesh) {
         }
     }
     // Boundary neighbours receive their pushes like any other; the integration never moves them.
-    for (int i = 1; i < kMeshRows - 1; ++i) {
-        for (int j = 1; j < kMeshColumns - 1; ++j) {
-            const int c = j * kMeshRows + i;
-            const MeshNode& centre = mesh.nodes[c];
-            for (const Neighbour& to : kNeighbours) {
-                MeshNode& n = mesh.nodes[c + to.node];
-                const double k = springs.k[c * 4 + to.spring];
-                const float dx = n.x - centre.x;
-                const float dy = n.y - centre.y;
-                const float pushX = static_cast<float>(dx * k);
-                const float pushY = static_cast<float>(dy * k);
-                n.vx = static_cast<float>(n.vx + pushX * kSpringGain);
-                n.vy = static_cast<float>(n.vy + pushY * kSpringGain);
-            }
-        }
+#if defined(__SSE2__)
+    if (simdLevel() != SimdLevel::Scalar) {
+        pushNeighboursSse2(mesh, springs);
+    } else
+#endif
+    {
+        pushNeighbours(mesh, springs);
     }
     for (int i = 1; i < kMeshRows - 1; ++i) {
         for (int j = 1; j < kMeshColumns - 1; ++j) {
