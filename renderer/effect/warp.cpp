@@ -124,23 +124,25 @@ void sampleCellSse2(const CellRows& rows, WarpPlanes planes, const CellOutput& o
 #endif
 
 #if defined(__x86_64__) || defined(__i386__)
+// The bytes at eight offsets, each in the low byte of a 32-bit lane.
+__attribute__((target("avx2"))) inline __m256i gatherColumn(const uint8_t* plane, __m256i offsets) {
+    return _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(plane), offsets, 1),
+                            _mm256_set1_epi32(0xFF));
+}
+
 // Column c of eight rows gathered as 32-bit words (the plane's gutter covers the three bytes
 // past its last pixel), then turned into eight rows of 16 bytes.
 __attribute__((target("avx2"))) inline void gatherRows(const uint8_t* plane, const __m256i (&offsets)[kCellSize],
                                                       uint8_t* out) {
-    const __m256i byteMask = _mm256_set1_epi32(0xFF);
-#define VARNOLT_GATHER_COLUMN(c) \
-    _mm256_and_si256(_mm256_i32gather_epi32(reinterpret_cast<const int*>(plane), offsets[c], 1), byteMask)
     // Per 128-bit lane (rows 0-3 low, rows 4-7 high): four columns of four rows, column-major.
     __m256i block[4];
     for (int q = 0; q < 4; ++q) {
         const __m256i words01 =
-            _mm256_packus_epi32(VARNOLT_GATHER_COLUMN(4 * q), VARNOLT_GATHER_COLUMN(4 * q + 1));
+            _mm256_packus_epi32(gatherColumn(plane, offsets[4 * q]), gatherColumn(plane, offsets[4 * q + 1]));
         const __m256i words23 =
-            _mm256_packus_epi32(VARNOLT_GATHER_COLUMN(4 * q + 2), VARNOLT_GATHER_COLUMN(4 * q + 3));
+            _mm256_packus_epi32(gatherColumn(plane, offsets[4 * q + 2]), gatherColumn(plane, offsets[4 * q + 3]));
         block[q] = _mm256_packus_epi16(words01, words23);
     }
-#undef VARNOLT_GATHER_COLUMN
     // Column-major 4 x 4 to row-major: each 32-bit word then holds four columns of one row.
     const __m256i transpose = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
                                                0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
