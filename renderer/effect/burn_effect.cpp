@@ -5,10 +5,8 @@
 #include <cstddef>
 #include <limits>
 
-#include "composite.h"
 #include "fire_palette.h"
 #include "mesh.h"
-#include "warp.h"
 
 namespace varnolt {
 
@@ -70,16 +68,6 @@ int BurnEffect::init(uint32_t* frame, const DesktopPicture& desktop, CoolingMap 
     }
     copyDesktopToFrame(desktopFrame.data(), frame);
     return 0;
-}
-
-void BurnEffect::renderFrame(uint32_t* frame) {
-    ignitionOffset = advanceBurnFront(front, {heat, burntMap, cells, random}, sparks.slots[0],
-                                      ignitionOffset);
-    updateMesh(mesh);
-    updateHeat(sparks, {heat, heatAux, cells, random}, cooling, coolingScroll, ignitionOffset);
-    warpThroughMesh(mesh, {heat, burntMap, heatAux, warpedBurntMap});
-    compositeFrame({heatAux.data(), warpedBurntMap.data(), firePalette, desktopFrame.data()},
-                   frame);
 }
 
 }  // namespace varnolt

@@ -5,13 +5,22 @@
 #include <vector>
 
 #include "burn_front.h"
+#include "composite.h"
 #include "cooling_map.h"
 #include "desktop_picture.h"
-#include "effect_types.h"
+#include "effect_geometry.h"
+#include "fire_palette.h"
 #include "frame_timer.h"
 #include "heat.h"
+#include "mesh.h"
+#include "random.h"
+#include "warp.h"
 
 namespace varnolt {
+
+// The steps of a frame, in the order renderFrame runs them.
+enum class EffectStep { BurnFront, Mesh, Heat, Warp, Composite };
+constexpr int kEffectSteps = 5;
 
 class BurnEffect {
 public:
@@ -23,7 +32,12 @@ public:
     // Fills the tables, takes a copy of the desktop and draws it into the 1024 x 768 frame.
     int init(uint32_t* frame, const DesktopPicture& desktop, CoolingMap cooling);
     // Advances the simulation by one step and draws it into the frame.
-    void renderFrame(uint32_t* frame);
+    void renderFrame(uint32_t* frame) {
+        renderFrameSteps(frame, [](EffectStep) {});
+    }
+    // renderFrame with afterStep(step) called as each step ends, for timing the steps.
+    template <typename AfterStep>
+    void renderFrameSteps(uint32_t* frame, AfterStep&& afterStep);
 
     FrameTimer timer;
     SparkPool sparks;
@@ -51,5 +65,21 @@ public:
     int32_t ignitionOffset = kCentreOffset;
     Random random;
 };
+
+template <typename AfterStep>
+void BurnEffect::renderFrameSteps(uint32_t* frame, AfterStep&& afterStep) {
+    ignitionOffset = advanceBurnFront(front, {heat, burntMap, cells, random}, sparks.slots[0],
+                                      ignitionOffset);
+    afterStep(EffectStep::BurnFront);
+    updateMesh(mesh);
+    afterStep(EffectStep::Mesh);
+    updateHeat(sparks, {heat, heatAux, cells, random}, cooling, coolingScroll, ignitionOffset);
+    afterStep(EffectStep::Heat);
+    warpThroughMesh(mesh, {heat, burntMap, heatAux, warpedBurntMap});
+    afterStep(EffectStep::Warp);
+    compositeFrame({heatAux.data(), warpedBurntMap.data(), firePalette, desktopFrame.data()},
+                   frame);
+    afterStep(EffectStep::Composite);
+}
 
 }  // namespace varnolt

@@ -3,6 +3,7 @@
 #include "burn_front.h"
 
 #include <algorithm>
+#include <cassert>
 
 #include "numeric.h"
 
@@ -68,10 +69,8 @@ BurnNode* BurnFrontList::removeBurnNode(BurnNode* node) {
     }
     if (node != walkEnd) {
         previous->next = node->next;
-        // A visited node always lies before walkEnd and so is never the tail; kept for safety.
-        if (tail == node) {
-            tail = previous;
-        }
+        // A visited node always lies before walkEnd and so is never the tail.
+        assert(tail != node);
         pool.release(node);
         return previous->next;
     }

@@ -5,7 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "effect_types.h"
+#include "effect_geometry.h"
+#include "heat.h"
+#include "random.h"
 
 namespace varnolt {
 

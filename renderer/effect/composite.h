@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-#include "effect_types.h"
+#include "effect_geometry.h"
+#include "fire_palette.h"
 
 namespace varnolt {
 

@@ -1,9 +1,17 @@
 // The flame colours by heat, from black through deep red and orange to a pale yellow.
 #pragma once
 
-#include "effect_types.h"
+#include <array>
+#include <cstdint>
 
 namespace varnolt {
+
+struct Rgb {
+    uint8_t r = 0;
+    uint8_t g = 0;
+    uint8_t b = 0;
+};
+using FirePalette = std::array<Rgb, 256>;
 
 void buildFirePalette(FirePalette& palette);
 

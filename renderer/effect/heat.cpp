@@ -3,11 +3,12 @@
 
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
 #endif
 
 #include "numeric.h"
+#include "simd_level.h"
 
 namespace varnolt {
 
@@ -67,8 +68,25 @@ void fixCoolingSize(const CoolingMap& cooling, CoolingScroll& scroll) {
 // One row of a cell's 16 sources: the sum of the 3 x 3 block without the pixel above, over 8,
 // less the cooling value where the result exceeds it, written one row up. Returns bit c set
 // where source c gave a positive value.
-inline uint32_t diffuseRow(const uint8_t* src, uint8_t* dst, const uint8_t* cool) {
+inline uint32_t diffuseRowScalar(const uint8_t* src, uint8_t* dst, const uint8_t* cool) {
+    uint32_t positive = 0;
+    for (int x = 0; x < kCellSize; ++x) {
+        const uint8_t* s = src + x;
+        const int sum = s[1] + s[-1] + s[kPlaneWidth] + s[0] + s[kPlaneWidth - 1] +
+                        s[kPlaneWidth + 1] + s[-kPlaneWidth + 1] + s[-kPlaneWidth - 1];
+        int v = sum >> 3;
+        positive |= static_cast<uint32_t>(v > 0) << x;
+        // Cooling takes c only from values above it.
+        if (v > cool[x]) {
+            v -= cool[x];
+        }
+        dst[x] = static_cast<uint8_t>(v);
+    }
+    return positive;
+}
+
 #if defined(__SSE2__)
+inline uint32_t diffuseRowSse2(const uint8_t* src, uint8_t* dst, const uint8_t* cool) {
     const __m128i zero = _mm_setzero_si128();
     const auto load = [](const uint8_t* p) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
@@ -90,26 +108,45 @@ inline uint32_t diffuseRow(const uint8_t* src, uint8_t* dst, const uint8_t* cool
     const __m128i unchanged = _mm_and_si128(v, _mm_cmpeq_epi8(cooled, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(cooled, unchanged));
     return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & 0xFFFFu;
-#else
-    uint32_t positive = 0;
-    for (int x = 0; x < kCellSize; ++x) {
-        const uint8_t* s = src + x;
-        const int sum = s[1] + s[-1] + s[kPlaneWidth] + s[0] + s[kPlaneWidth - 1] +
-                        s[kPlaneWidth + 1] + s[-kPlaneWidth + 1] + s[-kPlaneWidth - 1];
-        int v = sum >> 3;
-        positive |= static_cast<uint32_t>(v > 0) << x;
-        // Cooling takes c only from values above it.
-        if (v > cool[x]) {
-            v -= cool[x];
-        }
-        dst[x] = static_cast<uint8_t>(v);
-    }
-    return positive;
+}
 #endif
+
+// Diffuses one cell of heat into heatAux, one row higher, less the cooling texel of each source.
+#if defined(__x86_64__) || defined(__i386__)
+// Two rows at once, one in each 128-bit lane, with the SSE2 row's sums, shifts and cooling.
+// Returns the first row's positive bits in bits 0-15 and the second's in bits 16-31.
+__attribute__((target("avx2"))) inline uint32_t diffuseRowPairAvx2(const uint8_t* src, uint8_t* dst,
+                                                                  const uint8_t* cool,
+                                                                  const uint8_t* nextCool) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i low = zero, high = zero;
+    for (int offset : {1, -1, kPlaneWidth, 0, kPlaneWidth - 1, kPlaneWidth + 1, -kPlaneWidth + 1,
+                       -kPlaneWidth - 1}) {
+        const __m256i sample = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + offset))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + kPlaneWidth + offset)), 1);
+        low = _mm256_add_epi16(low, _mm256_unpacklo_epi8(sample, zero));
+        high = _mm256_add_epi16(high, _mm256_unpackhi_epi8(sample, zero));
+    }
+    const __m256i v = _mm256_packus_epi16(_mm256_srli_epi16(low, 3), _mm256_srli_epi16(high, 3));
+    const __m256i c = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cool))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(nextCool)), 1);
+    const __m256i cooled = _mm256_subs_epu8(v, c);
+    const __m256i result = _mm256_or_si256(cooled, _mm256_and_si256(v, _mm256_cmpeq_epi8(cooled, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(result));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + kPlaneWidth), _mm256_extracti128_si256(result, 1));
+    return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zero)));
+}
+#endif
+
+// One row at a time through a single-row kernel, in the shape of the two-row kernels.
+template <uint32_t (*diffuseRow)(const uint8_t*, uint8_t*, const uint8_t*)>
+inline uint32_t oneRow(const uint8_t* src, uint8_t* dst, const uint8_t* cool, const uint8_t*) {
+    return diffuseRow(src, dst, cool);
 }
 
-}  // namespace
-
+template <int rowsAtOnce, uint32_t (*diffuseRows)(const uint8_t*, uint8_t*, const uint8_t*, const uint8_t*)>
 void diffuseCell(int cx, int cy, const Plane& heat, Plane& heatAux, CellGrid& cells,
                  const CoolingMap& cooling, const CoolingScroll& scroll) {
     cells.deactivate(kCellSize * cx, kCellSize * cy);
@@ -123,15 +160,30 @@ void diffuseCell(int cx, int cy, const Plane& heat, Plane& heatAux, CellGrid& ce
     uint32_t positive[2] = {0, 0};
     const uint8_t* src = heat.data();
     uint8_t* dst = heatAux.data();
-    for (int r = 0; r < kCellSize; ++r) {
-        const int y = y0 + r;
-        const uint8_t* cool = kNoCooling;
-        if (scroll.size > 0) {
-            cool = scroll.levels.data() + (cooling.width * y + x0 + scroll.offset) % scroll.size;
+    // The cooling value of source (x0, y) is at (width * y + x0 + offset) % size; a row down
+    // adds one map width, which never exceeds the size, so one division serves the cell.
+    int coolIndex = scroll.size > 0 ? (cooling.width * y0 + x0 + scroll.offset) % scroll.size : 0;
+    const auto nextCooling = [&]() {
+        if (scroll.size <= 0) {
+            return kNoCooling;
         }
+        const uint8_t* cool = scroll.levels.data() + coolIndex;
+        coolIndex += cooling.width;
+        if (coolIndex >= scroll.size) {
+            coolIndex -= scroll.size;
+        }
+        return cool;
+    };
+    for (int r = 0; r < kCellSize; r += rowsAtOnce) {
+        const int y = y0 + r;
         const int rowOffset = y * kPlaneWidth + x0;
-        const uint32_t rowPositive = diffuseRow(src + rowOffset, dst + rowOffset - kPlaneWidth, cool);
-        positive[(y >> 4) - (y0 >> 4)] |= rowPositive;
+        const uint8_t* cool = nextCooling();
+        const uint8_t* nextCool = rowsAtOnce == 2 ? nextCooling() : nullptr;
+        const uint32_t rowsPositive = diffuseRows(src + rowOffset, dst + rowOffset - kPlaneWidth, cool, nextCool);
+        positive[(y >> 4) - (y0 >> 4)] |= rowsPositive & 0xFFFFu;
+        if (rowsAtOnce == 2) {
+            positive[((y + 1) >> 4) - (y0 >> 4)] |= rowsPositive >> 16;
+        }
     }
 
     for (int k = 0; k < 2; ++k) {
@@ -151,6 +203,8 @@ void diffuseCell(int cx, int cy, const Plane& heat, Plane& heatAux, CellGrid& ce
     }
 }
 
+}  // namespace
+
 void updateHeat(SparkPool& sparks, HeatPlanes planes, const CoolingMap& cooling,
                 CoolingScroll& scroll, int32_t ignitionOffset) {
     if (!scroll.sized) {
@@ -159,10 +213,21 @@ void updateHeat(SparkPool& sparks, HeatPlanes planes, const CoolingMap& cooling,
     spawnSpark(sparks, planes.random, ignitionOffset);
     moveSparks(sparks, planes.heat);
 
+    auto diffuse = diffuseCell<1, oneRow<diffuseRowScalar>>;
+#if defined(__SSE2__)
+    if (simdLevel() != SimdLevel::Scalar) {
+        diffuse = diffuseCell<1, oneRow<diffuseRowSse2>>;
+    }
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+    if (simdLevel() >= SimdLevel::Avx2) {
+        diffuse = diffuseCell<2, diffuseRowPairAvx2>;
+    }
+#endif
     for (int cy = 0; cy < kCellRows; ++cy) {
         for (int cx = 0; cx < kCellColumns; ++cx) {
             if (planes.cells.active[cx * kCellRows + cy] != 0) {
-                diffuseCell(cx, cy, planes.heat, planes.heatAux, planes.cells, cooling, scroll);
+                diffuse(cx, cy, planes.heat, planes.heatAux, planes.cells, cooling, scroll);
             }
         }
     }

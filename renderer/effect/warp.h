@@ -1,7 +1,8 @@
 // The mesh warp: resamples the heat plane and the burnt map through the deformation mesh.
 #pragma once
 
-#include "effect_types.h"
+#include "effect_geometry.h"
+#include "mesh.h"
 
 namespace varnolt {
 
@@ -13,6 +14,5 @@ struct WarpPlanes {
 };
 
 void warpThroughMesh(const Mesh& mesh, WarpPlanes planes);
-void warpCell(const Mesh& mesh, WarpPlanes planes, int cx, int cy);
 
 }  // namespace varnolt

@@ -48,9 +48,14 @@ int runAgainstFrameCopy(int argc, char** argv, const std::vector<RatioBenchmark>
         ->UseRealTime();
     std::vector<RatioTarget> targets;
     for (const RatioBenchmark& entry : benchmarks) {
-        benchmark::RegisterBenchmark(entry.name.c_str(), entry.run)
-            ->Unit(benchmark::kMicrosecond)
-            ->UseRealTime();
+        benchmark::internal::Benchmark* registered =
+            benchmark::RegisterBenchmark(entry.name.c_str(), entry.run)
+                ->Unit(benchmark::kMicrosecond);
+        if (entry.manualIterations > 0) {
+            registered->UseManualTime()->Iterations(entry.manualIterations);
+        } else {
+            registered->UseRealTime();
+        }
         targets.push_back({entry.name, entry.targetRatio});
     }
     RatioReporter reporter(kFrameCopy, targets);

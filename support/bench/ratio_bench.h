@@ -2,6 +2,7 @@
 // 3 MB frame, and each median is reported as a ratio to that copy's median from the same run.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@ struct RatioBenchmark {
     std::string name;
     std::function<void(benchmark::State&)> run;
     double targetRatio = 0;  // 0 where the ratio is only reported
+    // Set where the benchmark times itself (SetIterationTime) over a fixed number of
+    // iterations, for example one frame each of a replayed range; 0 lets Google Benchmark
+    // choose and time the loop.
+    int64_t manualIterations = 0;
 };
 
 // The name of the baseline in the report.

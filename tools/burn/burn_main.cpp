@@ -19,7 +19,7 @@
 #include "burn_effect.h"
 #include "burn_options.h"
 #include "cooling_map.h"
-#include "effect_types.h"
+#include "effect_geometry.h"
 #include "frame_files.h"
 #include "frame_hash.h"
 #include "output_file.h"

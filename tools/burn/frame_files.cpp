@@ -7,7 +7,7 @@
 
 #include <gd.h>
 
-#include "effect_types.h"
+#include "effect_geometry.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION

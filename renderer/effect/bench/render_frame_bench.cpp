@@ -1,8 +1,8 @@
-// renderFrame in the steady burning state of the sample desktop, against a memcpy of the
-// 3 MB frame buffer measured in the same run.
-#include <cstdio>
+// renderFrame and each of its steps over the steady burn of the sample desktop (frames 301 to
+// 1800, every one of them), against a memcpy of the 3 MB frame buffer measured in the same run.
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +16,9 @@ namespace varnolt {
 namespace {
 
 constexpr int kWarmUpFrames = 300;
+constexpr int kTimedFrames = 1500;
+
+using Clock = std::chrono::steady_clock;
 
 // The picture to burn: the sample desktop unless VARNOLT_BENCH_DESKTOP names another.
 std::string desktopPath() {
@@ -23,22 +26,85 @@ std::string desktopPath() {
     return path != nullptr && *path != '\0' ? path : VARNOLT_SAMPLE_DESKTOP;
 }
 
-void renderFrame(benchmark::State& state) {
-    PictureFile desktop;
-    std::string error;
-    if (!desktop.load(desktopPath(), &error)) {
+// A fresh effect brought to the start of the timed range; null after reporting the error.
+std::unique_ptr<BurnEffect> warmEffect(benchmark::State& state, std::vector<uint32_t>& frame) {
+    static PictureFile desktop;
+    static std::string error;
+    static const bool loaded = desktop.load(desktopPath(), &error);
+    if (!loaded) {
         state.SkipWithError(error.c_str());
-        return;
+        return nullptr;
     }
     auto effect = std::make_unique<BurnEffect>();
-    std::vector<uint32_t> frame(kFramePixels);
+    frame.assign(kFramePixels, 0);
     effect->init(frame.data(), desktop, builtInCoolingMap());
     for (int i = 0; i < kWarmUpFrames; ++i) {
         effect->renderFrame(frame.data());
     }
+    return effect;
+}
+
+double secondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// One iteration per frame of the range, each timed on its own: the mean is the range's.
+void renderFrame(benchmark::State& state) {
+    std::vector<uint32_t> frame;
+    auto effect = warmEffect(state, frame);
+    if (!effect) {
+        return;
+    }
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         effect->renderFrame(frame.data());
         benchmark::ClobberMemory();
+        state.SetIterationTime(secondsBetween(start, Clock::now()));
+    }
+}
+
+// The whole range replayed in one iteration, which is timed as the median or the slowest of
+// its frames.
+template <bool slowest>
+void renderFrameOrderStatistic(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<uint32_t> frame;
+        auto effect = warmEffect(state, frame);
+        if (!effect) {
+            return;
+        }
+        std::vector<double> seconds(kTimedFrames);
+        for (double& s : seconds) {
+            const Clock::time_point start = Clock::now();
+            effect->renderFrame(frame.data());
+            benchmark::ClobberMemory();
+            s = secondsBetween(start, Clock::now());
+        }
+        const auto pick = slowest ? seconds.end() - 1 : seconds.begin() + kTimedFrames / 2;
+        std::nth_element(seconds.begin(), pick, seconds.end());
+        state.SetIterationTime(*pick);
+    }
+}
+
+// One step's share of each frame of the range, the other steps running untimed around it.
+template <EffectStep step>
+void effectStep(benchmark::State& state) {
+    std::vector<uint32_t> frame;
+    auto effect = warmEffect(state, frame);
+    if (!effect) {
+        return;
+    }
+    for (auto _ : state) {
+        Clock::time_point begin = Clock::now();
+        double stepSeconds = 0;
+        effect->renderFrameSteps(frame.data(), [&](EffectStep done) {
+            const Clock::time_point end = Clock::now();
+            if (done == step) {
+                stepSeconds = secondsBetween(begin, end);
+            }
+            begin = end;
+        });
+        state.SetIterationTime(stepSeconds);
     }
 }
 
@@ -46,6 +112,19 @@ void renderFrame(benchmark::State& state) {
 }  // namespace varnolt
 
 int main(int argc, char** argv) {
-    return varnolt::bench::runAgainstFrameCopy(argc, argv,
-                                               {{"renderFrame", varnolt::renderFrame, 10.0}});
+    using varnolt::EffectStep;
+    using varnolt::effectStep;
+    constexpr int64_t frames = varnolt::kTimedFrames;
+    return varnolt::bench::runAgainstFrameCopy(
+        argc, argv,
+        {
+            {"renderFrame", varnolt::renderFrame, 3.0, frames},
+            {"renderFrame median frame", varnolt::renderFrameOrderStatistic<false>, 3.0, 1},
+            {"renderFrame slowest frame", varnolt::renderFrameOrderStatistic<true>, 0, 1},
+            {"burn front", effectStep<EffectStep::BurnFront>, 0, frames},
+            {"mesh", effectStep<EffectStep::Mesh>, 0, frames},
+            {"heat", effectStep<EffectStep::Heat>, 0, frames},
+            {"warp", effectStep<EffectStep::Warp>, 0, frames},
+            {"composite", effectStep<EffectStep::Composite>, 0, frames},
+        });
 }

@@ -106,6 +106,43 @@ TEST_F(CompositeFixture, CarryOverUsesEachOutputPixelsOwnDesktopPixel) {
     EXPECT_EQ(frame[1024] >> 16, static_cast<uint32_t>(second));
 }
 
+// Enough blends in a row to fill every batch width the drawing uses, flames and cold pixels
+// between them, each block checked against the blend worked out here one pixel at a time.
+TEST_F(CompositeFixture, EveryBlockOfACrowdedRowIsItsOwn) {
+    for (int i = 0; i < kFramePixels; ++i) {
+        desktop[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
+    }
+    const int y = 7;
+    for (int x = 0; x < 40; ++x) {
+        heat[y * 512 + x] = x % 5 == 4 ? 0 : static_cast<uint8_t>(37 * x + 11);
+        burnt[y * 512 + x] = x % 7 == 3 ? 1 : 0;
+    }
+    composite();
+    for (int x = 0; x < 40; ++x) {
+        SCOPED_TRACE(x);
+        const int h = heat[y * 512 + x];
+        const Rgb flame = palette[h];
+        std::vector<uint32_t> expected(4, 0x00ABCDEF);
+        if (h != 0 && burnt[y * 512 + x] != 0) {
+            expected.assign(4, rgb(flame.r, flame.g, flame.b));
+        } else if (h != 0) {
+            const float a = static_cast<float>(h) / 255.0f;
+            const double alpha = a, inv = 1.0f - a;
+            int c[3] = {flame.r, flame.g, flame.b};
+            const int outs[4] = {2 * y * 1024 + 2 * x, (2 * y + 1) * 1024 + 2 * x, 2 * y * 1024 + 2 * x + 1,
+                                 (2 * y + 1) * 1024 + 2 * x + 1};
+            for (int k = 0; k < 4; ++k) {
+                for (int ch = 0; ch < 3; ++ch) {
+                    const uint32_t d = (desktop[outs[k]] >> (16 - 8 * ch)) & 0xFF;
+                    c[ch] = static_cast<int>(static_cast<float>(c[ch] * alpha + d * inv));
+                }
+                expected[k] = rgb(c[0], c[1], c[2]);
+            }
+        }
+        EXPECT_EQ(block(x, y), expected);
+    }
+}
+
 TEST_F(CompositeFixture, ColdPixelsKeepWhatTheFrameShowed) {
     composite();
     for (uint32_t p : frame) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "desktop_picture.h"
-#include "effect_types.h"
+#include "random.h"
 
 namespace varnolt::fixtures {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "display.h"
-#include "effect_types.h"
+#include "effect_geometry.h"
 #include "image_canvas.h"
 #include "renderer_win32.h"
 
