@@ -7,15 +7,38 @@
 #include "test_pictures.h"
 
 namespace varnolt::testing {
+namespace {
 
-Bytes encodeInkJpeg(int width, int height, const Bytes& ink, InkForm form) {
+// A compressor writing into memory; finish() ends the file and hands over its bytes.
+struct MemoryJpeg {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
+
+    MemoryJpeg() {
+        info.err = jpeg_std_error(&errors);
+        jpeg_create_compress(&info);
+        jpeg_mem_dest(&info, &buffer, &size);
+    }
+    MemoryJpeg(const MemoryJpeg&) = delete;
+    MemoryJpeg& operator=(const MemoryJpeg&) = delete;
+    ~MemoryJpeg() {
+        jpeg_destroy_compress(&info);
+        std::free(buffer);
+    }
+
+    Bytes finish() {
+        jpeg_finish_compress(&info);
+        return Bytes(buffer, buffer + size);
+    }
+};
+
+}  // namespace
+
+Bytes encodeInkJpeg(int width, int height, const Bytes& ink, InkForm form) {
+    MemoryJpeg jpeg;
+    jpeg_compress_struct& info = jpeg.info;
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
     info.input_components = 4;
@@ -35,21 +58,12 @@ Bytes encodeInkJpeg(int width, int height, const Bytes& ink, InkForm form) {
         JSAMPROW rows[1] = {row.data()};
         jpeg_write_scanlines(&info, rows, 1);
     }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    return jpeg.finish();
 }
 
 Bytes encodeProgressiveJpeg(const RawPicture& picture) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
+    MemoryJpeg jpeg;
+    jpeg_compress_struct& info = jpeg.info;
     info.image_width = static_cast<JDIMENSION>(picture.width);
     info.image_height = static_cast<JDIMENSION>(picture.height);
     info.input_components = 3;
@@ -62,11 +76,7 @@ Bytes encodeProgressiveJpeg(const RawPicture& picture) {
         JSAMPROW rows[1] = {const_cast<unsigned char*>(&picture.pixels[y * rowBytes])};
         jpeg_write_scanlines(&info, rows, 1);
     }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    return jpeg.finish();
 }
 
 }  // namespace varnolt::testing
