@@ -7,6 +7,7 @@
 
 #include "display_context_win32.h"
 #include "fake_directdraw_win32.h"
+#include "row_convert.h"
 
 namespace varnolt::testing {
 
@@ -23,6 +24,16 @@ protected:
         displayContext.height = 768;
         displayContext.directDrawCreate = createFake;
         current_ = this;
+    }
+
+    // A display already set up, width x height in 32-bit RGB, flipping the scripted chain.
+    void useScriptedChain(int width, int height) {
+        displayContext.width = width;
+        displayContext.height = height;
+        displayContext.convertRow = convertRow32RgbScalar;
+        displayContext.directDraw = &directDraw;
+        displayContext.primarySurface = &directDraw.primary;
+        displayContext.backSurface = &directDraw.back;
     }
 
     // The window stays until the process ends: without a window manager Wine spends two

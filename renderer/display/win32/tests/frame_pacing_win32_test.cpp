@@ -26,12 +26,7 @@ class FramePacingTest : public DisplayTest<::testing::TestWithParam<RateCase>> {
 protected:
     void SetUp() override {
         DisplayTest::SetUp();
-        displayContext.width = 1;
-        displayContext.height = 1;
-        displayContext.convertRow = convertRow32RgbScalar;
-        displayContext.directDraw = &directDraw;
-        displayContext.primarySurface = &directDraw.primary;
-        displayContext.backSurface = &directDraw.back;
+        useScriptedChain(1, 1);
         displayContext.active = 1;
         displayContext.pacing.clockUs = scriptedClock;
         displayContext.pacing.sleepUs = scriptedSleep;

@@ -19,12 +19,7 @@ protected:
     void SetUp() override {
         DisplayTest::SetUp();
         // A small mode keeps the pitch arithmetic visible: 3 pixels of 4 bytes in 20-byte rows.
-        displayContext.width = 3;
-        displayContext.height = 2;
-        displayContext.convertRow = convertRow32RgbScalar;
-        displayContext.directDraw = &directDraw;
-        displayContext.primarySurface = &directDraw.primary;
-        displayContext.backSurface = &directDraw.back;
+        useScriptedChain(3, 2);
         directDraw.back.memory = surface.data();
         directDraw.back.pitch = kPitch;
     }
