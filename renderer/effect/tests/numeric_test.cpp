@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace varnolt {
 namespace {
@@ -59,6 +61,102 @@ TEST(FastLength, GivesExactSquaresAndNearlyRoundedRoots) {
         offByMoreThanOneBit += ulps > 1 || ulps < -1;
     }
     EXPECT_EQ(offByMoreThanOneBit, 0);
+}
+
+// Feeds squares to fastLengths in batches of an odd size, so that the tails after the last
+// full register are tried too, and compares every result with fastLength's bits.
+class BatchCheck {
+public:
+    ~BatchCheck() { flush(); }
+
+    void add(float s) {
+        squares_.push_back(s);
+        if (squares_.size() == kBatch) {
+            flush();
+        }
+    }
+    void addBits(uint32_t first, uint32_t end) {
+        for (uint32_t b = first; b != end; ++b) {
+            add(floatFromBits(b));
+        }
+    }
+    // How many went through fastLength itself.
+    int exactTaken() {
+        flush();
+        return exactTaken_;
+    }
+
+private:
+    static constexpr std::size_t kBatch = 4099;
+
+    void flush() {
+        if (squares_.empty()) {
+            return;
+        }
+        std::vector<float> lengths(squares_.size());
+        exactTaken_ += fastLengths(squares_.data(), lengths.data(), static_cast<int>(squares_.size()));
+        ExtendedPrecision extended;
+        for (std::size_t i = 0; i < squares_.size(); ++i) {
+            const uint32_t expected = floatBits(fastLength(squares_[i]));
+            if (floatBits(lengths[i]) != expected && ++mismatches_ <= 5) {
+                ADD_FAILURE() << "square bits " << std::hex << floatBits(squares_[i]) << ": got "
+                              << floatBits(lengths[i]) << ", fastLength gives " << expected;
+            }
+        }
+        squares_.clear();
+    }
+
+    std::vector<float> squares_;
+    int exactTaken_ = 0;
+    int mismatches_ = 0;
+};
+
+// Every float of [1, 4) (which stands for every exponent: the steps scale exactly by 4), and
+// the lowest and highest binades, where the halved exponent and the range checks bite.
+TEST(FastLengths, MatchFastLengthOverWholeBinades) {
+    BatchCheck check;
+    check.addBits(floatBits(1.0f), floatBits(4.0f));
+    check.addBits(0x00800000u, 0x01800000u);  // [2^-126, 2^-124)
+    check.addBits(0x7E800000u, 0x7F800000u);  // [2^126, infinity)
+}
+
+TEST(FastLengths, MatchFastLengthOnRandomAndSpecialSquares) {
+    BatchCheck check;
+    for (float s : {0.0f, -0.0f, 1e-45f, 1.1754942e-38f, 1.17549435e-38f, 256.0f, 512.0f,
+                    3.4028235e38f, INFINITY, -INFINITY, NAN, -1.0f}) {
+        check.add(s);
+    }
+    // Every bit pattern is fair: the exact path must catch what the double steps cannot serve.
+    uint32_t state = 12345;
+    for (int i = 0; i < 2000000; ++i) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        check.add(floatFromBits(state));
+    }
+}
+
+// Squares whose extended result s * fastInvSqrt(s) lies within 2^-41 (relative) of a midpoint
+// between two floats, where rounding the double steps' result instead might give the other
+// float: the batch must hand each to fastLength. [1, 4) holds a few hundred of them.
+TEST(FastLengths, TakeTheExactPathNearFloatMidpoints) {
+    BatchCheck check;
+    int nearMidpoint = 0;
+    ExtendedPrecision extended;
+    for (uint32_t b = floatBits(1.0f); b != floatBits(4.0f); ++b) {
+        const float s = floatFromBits(b);
+        const long double x = static_cast<long double>(s) * fastInvSqrt(s);
+        const float f = static_cast<float>(x);
+        const long double below = (static_cast<long double>(f) + std::nextafter(f, 0.0f)) / 2;
+        const long double above = (static_cast<long double>(f) + std::nextafter(f, 4.0f)) / 2;
+        const long double distance = std::fmin(std::fabs(x - below), std::fabs(x - above));
+        if (distance < std::ldexp(x, -41)) {
+            check.add(s);
+            ++nearMidpoint;
+        }
+    }
+    EXPECT_GT(nearMidpoint, 100);
+    EXPECT_EQ(check.exactTaken(), nearMidpoint);
 }
 
 TEST(FastInvSqrt, StartsFromTheBitGuessAndConverges) {
