@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace varnolt {
 namespace {
 
@@ -117,6 +119,76 @@ TEST(Mesh, CoincidentNeighboursExertNothing) {
     for (const MeshNode& node : mesh.nodes) {
         EXPECT_EQ(node.vx, 0.0f);
         EXPECT_EQ(node.vy, 0.0f);
+    }
+}
+
+// FNV-1a over every node's four floats, velocities of the boundary included.
+uint64_t meshHash(const Mesh& mesh) {
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (const MeshNode& node : mesh.nodes) {
+        for (float f : {node.x, node.y, node.vx, node.vy}) {
+            hash ^= floatBits(f);
+            hash *= 0x100000001b3ull;
+        }
+    }
+    return hash;
+}
+
+// Far from the jittered start: interior nodes thrown up to 8 pixels off, random velocities,
+// a node on top of its neighbour, one level with its neighbour, one far out, and signed zeros
+// and the smallest subnormals in the velocities of boundary nodes.
+void stir(Mesh& mesh) {
+    initMesh(mesh);
+    uint32_t state = 2463534242u;
+    const auto next = [&state]() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    for (int j = 0; j < 33; ++j) {
+        for (int i = 0; i < 25; ++i) {
+            MeshNode& node = mesh.at(j, i);
+            if (j > 0 && j < 32 && i > 0 && i < 24) {
+                node.x += static_cast<float>(static_cast<int>(next() % 1601) - 800) / 100.0f;
+                node.y += static_cast<float>(static_cast<int>(next() % 1601) - 800) / 100.0f;
+            }
+            node.vx = static_cast<float>(static_cast<int>(next() % 2001) - 1000) / 2000.0f;
+            node.vy = static_cast<float>(static_cast<int>(next() % 2001) - 1000) / 2000.0f;
+        }
+    }
+    mesh.at(5, 5).x = mesh.at(5, 6).x;
+    mesh.at(5, 5).y = mesh.at(5, 6).y;
+    mesh.at(20, 10).x = mesh.at(21, 10).x;
+    mesh.at(12, 17).x = 1e6f;
+    const float odd[] = {-0.0f, 0.0f, 1e-45f, -1e-45f};
+    for (int j = 0; j < 33; ++j) {
+        mesh.at(j, 0).vx = odd[j % 4];
+        mesh.at(j, 24).vy = odd[(j + 1) % 4];
+    }
+}
+
+// Every SIMD level must leave every bit of every node as the scalar passes do; these hashes
+// were recorded at the scalar level.
+TEST(Mesh, FramesMatchTheScalarRecord) {
+    struct Case {
+        const char* name;
+        void (*start)(Mesh&);
+        int frames;
+        uint64_t hash;
+    };
+    const Case cases[] = {
+        {"jittered start", initMesh, 3000, 0x5a388230ed4c628ull},
+        {"stirred", stir, 300, 0xfc9df1eacf5bdd75ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh mesh;
+        c.start(mesh);
+        for (int frame = 0; frame < c.frames; ++frame) {
+            updateMesh(mesh);
+        }
+        EXPECT_EQ(meshHash(mesh), c.hash) << std::hex << meshHash(mesh);
     }
 }
 
