@@ -226,5 +226,90 @@ TEST_F(HeatFixture, EdgeSourcesReadZeroBelowThePlane) {
     EXPECT_EQ(heat.bytes[kPlaneSize], 0);
 }
 
+// The diffusion rules read literally: every active cell in scan order, its sources one by one,
+// the eight samples, the cooling texel by its flat index, the wakes as each source goes.
+void diffuseAsTheRulesSay(const Plane& heat, Plane& heatAux, CellGrid& cells, const CoolingMap& cooling,
+                          int offset) {
+    const int size = cooling.width * cooling.height;
+    for (int cy = 0; cy < 24; ++cy) {
+        for (int cx = 0; cx < 32; ++cx) {
+            if (cells.active[cx * 24 + cy] == 0) {
+                continue;
+            }
+            cells.deactivate(16 * cx, 16 * cy);
+            const int x0 = cx == 0 ? 1 : 16 * cx;
+            const int y0 = cy == 0 ? 1 : 16 * cy;
+            for (int y = y0; y < y0 + 16; ++y) {
+                for (int x = x0; x < x0 + 16; ++x) {
+                    const int at = y * 512 + x;
+                    const int sum = heat[at + 1] + heat[at - 1] + heat[at + 512] + heat[at] + heat[at + 511] +
+                                    heat[at + 513] + heat[at - 511] + heat[at - 513];
+                    int v = sum >> 3;
+                    if (v > 0) {
+                        cells.activateAround(x, y);
+                        const int c = size > 0 ? cooling.texels[(cooling.width * y + x + offset) % size] & 0xFF : 0;
+                        if (v > c) {
+                            v -= c;
+                        }
+                    }
+                    heatAux[at - 512] = static_cast<uint8_t>(v);
+                }
+            }
+        }
+    }
+}
+
+// Random heat in a random patchwork of cold, sparse and hot cells, random flags and cooling
+// maps of every shape, over a few frames: the step gives the rules' planes and flags exactly.
+TEST_F(HeatFixture, DiffusionFollowsTheRulesOnAnyPlaneAndMap) {
+    struct Case {
+        const char* name;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"map of the usual size", 128, 200}, {"map smaller than a row", 37, 3},
+        {"one texel", 1, 1},                 {"map wider than the plane", 700, 2},
+        {"no map", 0, 0},
+    };
+    uint32_t state = 88172645u;
+    const auto next = [&state]() {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return state;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cooling.width = c.width;
+        cooling.height = c.height;
+        cooling.texels.resize(c.width * c.height);
+        for (uint32_t& texel : cooling.texels) {
+            texel = next();
+        }
+        scroll = CoolingScroll{};
+        for (int frame = 0; frame < 3; ++frame) {
+            for (int cell = 0; cell < 32 * 24; ++cell) {
+                const uint32_t kind = next() % 3;  // cold, sparse or hot
+                const int x0 = cell % 32 * 16, y0 = cell / 32 * 16;
+                for (int y = y0; y < y0 + 16; ++y) {
+                    for (int x = x0; x < x0 + 16; ++x) {
+                        const uint32_t r = next();
+                        heat[y * 512 + x] = kind == 0 ? 0 : kind == 1 ? (r % 16 == 0 ? r >> 24 : 0) : r >> 24;
+                        heatAux[y * 512 + x] = static_cast<uint8_t>(r >> 8);
+                    }
+                }
+                cells.active[cell] = next() % 2;
+            }
+            Plane expected = heatAux;
+            CellGrid expectedCells = cells;
+            diffuseAsTheRulesSay(heat, expected, expectedCells, cooling, scroll.offset);
+            random = randomWhere({noSpawn});
+            step();
+            EXPECT_TRUE(heat.bytes == expected.bytes) << "frame " << frame;
+            EXPECT_TRUE(cells.active == expectedCells.active) << "frame " << frame;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace varnolt
