@@ -59,9 +59,11 @@ void fixCoolingSize(const CoolingMap& cooling, CoolingScroll& scroll) {
         scroll.size = 0;
         return;
     }
-    scroll.levels.resize(scroll.size + kCellSize);
-    for (int i = 0; i < scroll.size + kCellSize; ++i) {
-        scroll.levels[i] = static_cast<uint8_t>(cooling.texels[i % scroll.size] & 0xFF);
+    // A cell's 16 rows read 16 values each, a map width apart, from any start below the size.
+    const std::size_t count = static_cast<std::size_t>(scroll.size) + (kCellSize - 1) * static_cast<std::size_t>(cooling.width) + kCellSize;
+    scroll.levels.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        scroll.levels[i] = static_cast<uint8_t>(cooling.texels[i % static_cast<std::size_t>(scroll.size)] & 0xFF);
     }
 }
 
@@ -85,106 +87,154 @@ inline uint32_t diffuseRowScalar(const uint8_t* src, uint8_t* dst, const uint8_t
     return positive;
 }
 
-#if defined(__SSE2__)
-inline uint32_t diffuseRowSse2(const uint8_t* src, uint8_t* dst, const uint8_t* cool) {
-    const __m128i zero = _mm_setzero_si128();
-    const auto load = [](const uint8_t* p) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    };
-    const __m128i samples[8] = {
-        load(src + 1), load(src - 1), load(src + kPlaneWidth), load(src),
-        load(src + kPlaneWidth - 1), load(src + kPlaneWidth + 1),
-        load(src - kPlaneWidth + 1), load(src - kPlaneWidth - 1),
-    };
-    __m128i low = zero, high = zero;
-    for (const __m128i& sample : samples) {
-        low = _mm_add_epi16(low, _mm_unpacklo_epi8(sample, zero));
-        high = _mm_add_epi16(high, _mm_unpackhi_epi8(sample, zero));
-    }
-    const __m128i v = _mm_packus_epi16(_mm_srli_epi16(low, 3), _mm_srli_epi16(high, 3));
-    // v - c where v > c, else v unchanged.
-    const __m128i c = load(cool);
-    const __m128i cooled = _mm_subs_epu8(v, c);
-    const __m128i unchanged = _mm_and_si128(v, _mm_cmpeq_epi8(cooled, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(cooled, unchanged));
-    return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) & 0xFFFFu;
-}
-#endif
-
-// Diffuses one cell of heat into heatAux, one row higher, less the cooling texel of each source.
-#if defined(__x86_64__) || defined(__i386__)
-// Two rows at once, one in each 128-bit lane, with the SSE2 row's sums, shifts and cooling.
-// Returns the first row's positive bits in bits 0-15 and the second's in bits 16-31.
-__attribute__((target("avx2"))) inline uint32_t diffuseRowPairAvx2(const uint8_t* src, uint8_t* dst,
-                                                                  const uint8_t* cool,
-                                                                  const uint8_t* nextCool) {
-    const __m256i zero = _mm256_setzero_si256();
-    __m256i low = zero, high = zero;
-    for (int offset : {1, -1, kPlaneWidth, 0, kPlaneWidth - 1, kPlaneWidth + 1, -kPlaneWidth + 1,
-                       -kPlaneWidth - 1}) {
-        const __m256i sample = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + offset))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + kPlaneWidth + offset)), 1);
-        low = _mm256_add_epi16(low, _mm256_unpacklo_epi8(sample, zero));
-        high = _mm256_add_epi16(high, _mm256_unpackhi_epi8(sample, zero));
-    }
-    const __m256i v = _mm256_packus_epi16(_mm256_srli_epi16(low, 3), _mm256_srli_epi16(high, 3));
-    const __m256i c = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(cool))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(nextCool)), 1);
-    const __m256i cooled = _mm256_subs_epu8(v, c);
-    const __m256i result = _mm256_or_si256(cooled, _mm256_and_si256(v, _mm256_cmpeq_epi8(cooled, zero)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(result));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + kPlaneWidth), _mm256_extracti128_si256(result, 1));
-    return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, zero)));
-}
-#endif
-
-// One row at a time through a single-row kernel, in the shape of the two-row kernels.
+// A cell's 16 rows of sources through one row kernel. Source row r is at src + r rows, its
+// results go one row up and its cooling values are at cool + r * coolStride. Returns bit c set
+// where source c gave a positive value in rows 0-14, and bit 16 + c for row 15, which for
+// the first cell row lies in the next one.
 template <uint32_t (*diffuseRow)(const uint8_t*, uint8_t*, const uint8_t*)>
-inline uint32_t oneRow(const uint8_t* src, uint8_t* dst, const uint8_t* cool, const uint8_t*) {
-    return diffuseRow(src, dst, cool);
+uint32_t diffuseRowsOneByOne(const uint8_t* src, uint8_t* dst, const uint8_t* cool, int coolStride) {
+    uint32_t positive = 0;
+    for (int r = 0; r < kCellSize - 1; ++r) {
+        positive |= diffuseRow(src + r * kPlaneWidth, dst + (r - 1) * kPlaneWidth, cool + r * coolStride);
+    }
+    const int last = kCellSize - 1;
+    return positive | diffuseRow(src + last * kPlaneWidth, dst + (last - 1) * kPlaneWidth, cool + last * coolStride) << 16;
 }
 
-template <int rowsAtOnce, uint32_t (*diffuseRows)(const uint8_t*, uint8_t*, const uint8_t*, const uint8_t*)>
+// The SIMD kernels sum each plane row's three neighbours once, s[-1] + s[0] + s[1] for 16
+// sources, and reuse it for the three sources that sample that row: a source's eight samples
+// are the sums of the rows above, at and below it less the pixel above. The sums are exact.
+#if defined(__SSE2__)
+struct RowSumsSse2 {
+    __m128i threeLow, threeHigh, middleLow, middleHigh;
+};
+
+inline RowSumsSse2 rowSumsSse2(const uint8_t* p) {
+    const __m128i zero = _mm_setzero_si128();
+    const auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    const __m128i left = load(p - 1);
+    const __m128i middle = load(p);
+    const __m128i right = load(p + 1);
+    RowSumsSse2 sums;
+    sums.middleLow = _mm_unpacklo_epi8(middle, zero);
+    sums.middleHigh = _mm_unpackhi_epi8(middle, zero);
+    sums.threeLow = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(left, zero), sums.middleLow),
+                                  _mm_unpacklo_epi8(right, zero));
+    sums.threeHigh = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(left, zero), sums.middleHigh),
+                                   _mm_unpackhi_epi8(right, zero));
+    return sums;
+}
+
+// v - c where v > c, else v unchanged, written out.
+inline void coolAndStoreSse2(__m128i v, const uint8_t* cool, uint8_t* dst) {
+    const __m128i cooled = _mm_subs_epu8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cool)));
+    const __m128i unchanged = _mm_and_si128(v, _mm_cmpeq_epi8(cooled, _mm_setzero_si128()));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(cooled, unchanged));
+}
+
+// Bit c set where byte c of reached is not 0.
+inline uint32_t positiveBitsSse2(__m128i reached) {
+    return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(reached, _mm_setzero_si128()))) & 0xFFFFu;
+}
+
+inline __m128i diffuseRowSse2(const RowSumsSse2& above, const RowSumsSse2& row, const RowSumsSse2& below) {
+    const __m128i low = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(above.threeLow, row.threeLow), below.threeLow),
+                                      above.middleLow);
+    const __m128i high = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(above.threeHigh, row.threeHigh), below.threeHigh),
+                                       above.middleHigh);
+    return _mm_packus_epi16(_mm_srli_epi16(low, 3), _mm_srli_epi16(high, 3));
+}
+
+uint32_t diffuseRowsSse2(const uint8_t* src, uint8_t* dst, const uint8_t* cool, int coolStride) {
+    RowSumsSse2 above = rowSumsSse2(src - kPlaneWidth);
+    RowSumsSse2 row = rowSumsSse2(src);
+    __m128i reached = _mm_setzero_si128();
+    for (int r = 0; r < kCellSize - 1; ++r) {
+        const RowSumsSse2 below = rowSumsSse2(src + (r + 1) * kPlaneWidth);
+        const __m128i v = diffuseRowSse2(above, row, below);
+        coolAndStoreSse2(v, cool + r * coolStride, dst + (r - 1) * kPlaneWidth);
+        reached = _mm_or_si128(reached, v);
+        above = row;
+        row = below;
+    }
+    const int last = kCellSize - 1;
+    const __m128i v = diffuseRowSse2(above, row, rowSumsSse2(src + kCellSize * kPlaneWidth));
+    coolAndStoreSse2(v, cool + last * coolStride, dst + (last - 1) * kPlaneWidth);
+    return positiveBitsSse2(reached) | positiveBitsSse2(v) << 16;
+}
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+// The SSE2 kernel with a row's 16 sums in one register.
+struct RowSumsAvx2 {
+    __m256i three, middle;
+};
+
+__attribute__((target("avx2"))) inline __m256i widenAvx2(const uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+__attribute__((target("avx2"))) inline RowSumsAvx2 rowSumsAvx2(const uint8_t* p) {
+    const __m256i middle = widenAvx2(p);
+    return {_mm256_add_epi16(_mm256_add_epi16(widenAvx2(p - 1), middle), widenAvx2(p + 1)), middle};
+}
+
+__attribute__((target("avx2"))) inline __m128i diffuseRowAvx2(const RowSumsAvx2& above, const RowSumsAvx2& row,
+                                                              const RowSumsAvx2& below) {
+    const __m256i sum = _mm256_sub_epi16(_mm256_add_epi16(_mm256_add_epi16(above.three, row.three), below.three),
+                                         above.middle);
+    const __m256i shifted = _mm256_srli_epi16(sum, 3);
+    return _mm_packus_epi16(_mm256_castsi256_si128(shifted), _mm256_extracti128_si256(shifted, 1));
+}
+
+__attribute__((target("avx2"))) uint32_t diffuseRowsAvx2(const uint8_t* src, uint8_t* dst, const uint8_t* cool,
+                                                         int coolStride) {
+    RowSumsAvx2 above = rowSumsAvx2(src - kPlaneWidth);
+    RowSumsAvx2 row = rowSumsAvx2(src);
+    __m128i reached = _mm_setzero_si128();
+    for (int r = 0; r < kCellSize - 1; ++r) {
+        const RowSumsAvx2 below = rowSumsAvx2(src + (r + 1) * kPlaneWidth);
+        const __m128i v = diffuseRowAvx2(above, row, below);
+        coolAndStoreSse2(v, cool + r * coolStride, dst + (r - 1) * kPlaneWidth);
+        reached = _mm_or_si128(reached, v);
+        above = row;
+        row = below;
+    }
+    const int last = kCellSize - 1;
+    const __m128i v = diffuseRowAvx2(above, row, rowSumsAvx2(src + kCellSize * kPlaneWidth));
+    coolAndStoreSse2(v, cool + last * coolStride, dst + (last - 1) * kPlaneWidth);
+    return positiveBitsSse2(reached) | positiveBitsSse2(v) << 16;
+}
+#endif
+
+// Diffuses one cell of heat into heatAux, one row higher, less the cooling texel of each
+// source. coolRow is the cooling index of the cell row's first source row at column 0.
+template <uint32_t (*diffuseRows)(const uint8_t*, uint8_t*, const uint8_t*, int)>
 void diffuseCell(int cx, int cy, const Plane& heat, Plane& heatAux, CellGrid& cells,
-                 const CoolingMap& cooling, const CoolingScroll& scroll) {
+                 const CoolingScroll& scroll, int coolRow, int coolStride) {
     cells.deactivate(kCellSize * cx, kCellSize * cy);
     // Plane row 0 and column 0 are never sources; the first cells start one pixel in.
     const int x0 = cx == 0 ? 1 : kCellSize * cx;
     const int y0 = cy == 0 ? 1 : kCellSize * cy;
     static const uint8_t kNoCooling[kCellSize] = {};
 
-    // Bit c of positive[k] is set when source (x0 + c, y) gave a positive value in a row y of
-    // cell row (y0 >> 4) + k; the first cells' sources reach into the next cell.
-    uint32_t positive[2] = {0, 0};
-    const uint8_t* src = heat.data();
-    uint8_t* dst = heatAux.data();
-    // The cooling value of source (x0, y) is at (width * y + x0 + offset) % size; a row down
-    // adds one map width, which never exceeds the size, so one division serves the cell.
-    int coolIndex = scroll.size > 0 ? (cooling.width * y0 + x0 + scroll.offset) % scroll.size : 0;
-    const auto nextCooling = [&]() {
-        if (scroll.size <= 0) {
-            return kNoCooling;
-        }
-        const uint8_t* cool = scroll.levels.data() + coolIndex;
-        coolIndex += cooling.width;
+    // The cooling value of source (x0, y) is at (width * y + x0 + offset) % size.
+    const uint8_t* cool = kNoCooling;
+    if (scroll.size > 0) {
+        int coolIndex = coolRow + x0;
         if (coolIndex >= scroll.size) {
-            coolIndex -= scroll.size;
+            coolIndex %= scroll.size;
         }
-        return cool;
-    };
-    for (int r = 0; r < kCellSize; r += rowsAtOnce) {
-        const int y = y0 + r;
-        const int rowOffset = y * kPlaneWidth + x0;
-        const uint8_t* cool = nextCooling();
-        const uint8_t* nextCool = rowsAtOnce == 2 ? nextCooling() : nullptr;
-        const uint32_t rowsPositive = diffuseRows(src + rowOffset, dst + rowOffset - kPlaneWidth, cool, nextCool);
-        positive[(y >> 4) - (y0 >> 4)] |= rowsPositive & 0xFFFFu;
-        if (rowsAtOnce == 2) {
-            positive[((y + 1) >> 4) - (y0 >> 4)] |= rowsPositive >> 16;
-        }
+        cool = scroll.levels.data() + coolIndex;
     }
+    const int offset = y0 * kPlaneWidth + x0;
+    const uint32_t rowsPositive = diffuseRows(heat.data() + offset, heatAux.data() + offset, cool, coolStride);
+    // Bit c of positive[k] is set when source (x0 + c, y) gave a positive value in a row y of
+    // cell row (y0 >> 4) + k; the first cells' last row, 16, lies in the next cell row.
+    const uint32_t positive[2] = {
+        y0 == 1 ? rowsPositive & 0xFFFFu : (rowsPositive | rowsPositive >> 16) & 0xFFFFu,
+        y0 == 1 ? rowsPositive >> 16 : 0u,
+    };
 
     for (int k = 0; k < 2; ++k) {
         if (positive[k] == 0) {
@@ -213,21 +263,25 @@ void updateHeat(SparkPool& sparks, HeatPlanes planes, const CoolingMap& cooling,
     spawnSpark(sparks, planes.random, ignitionOffset);
     moveSparks(sparks, planes.heat);
 
-    auto diffuse = diffuseCell<1, oneRow<diffuseRowScalar>>;
+    auto diffuse = diffuseCell<diffuseRowsOneByOne<diffuseRowScalar>>;
 #if defined(__SSE2__)
     if (simdLevel() != SimdLevel::Scalar) {
-        diffuse = diffuseCell<1, oneRow<diffuseRowSse2>>;
+        diffuse = diffuseCell<diffuseRowsSse2>;
     }
 #endif
 #if defined(__x86_64__) || defined(__i386__)
     if (simdLevel() >= SimdLevel::Avx2) {
-        diffuse = diffuseCell<2, diffuseRowPairAvx2>;
+        diffuse = diffuseCell<diffuseRowsAvx2>;
     }
 #endif
+    // With no map, every row of a cell reads kNoCooling's zeros.
+    const int coolStride = scroll.size > 0 ? cooling.width : 0;
     for (int cy = 0; cy < kCellRows; ++cy) {
+        const int y0 = cy == 0 ? 1 : kCellSize * cy;
+        const int coolRow = scroll.size > 0 ? (cooling.width * y0 + scroll.offset) % scroll.size : 0;
         for (int cx = 0; cx < kCellColumns; ++cx) {
             if (planes.cells.active[cx * kCellRows + cy] != 0) {
-                diffuse(cx, cy, planes.heat, planes.heatAux, planes.cells, cooling, scroll);
+                diffuse(cx, cy, planes.heat, planes.heatAux, planes.cells, scroll, coolRow, coolStride);
             }
         }
     }
