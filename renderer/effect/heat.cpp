@@ -60,10 +60,11 @@ void fixCoolingSize(const CoolingMap& cooling, CoolingScroll& scroll) {
         return;
     }
     // A cell's 16 rows read 16 values each, a map width apart, from any start below the size.
-    const std::size_t count = static_cast<std::size_t>(scroll.size) + (kCellSize - 1) * static_cast<std::size_t>(cooling.width) + kCellSize;
+    const std::size_t size = static_cast<std::size_t>(scroll.size);
+    const std::size_t count = size + (kCellSize - 1) * static_cast<std::size_t>(cooling.width) + kCellSize;
     scroll.levels.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-        scroll.levels[i] = static_cast<uint8_t>(cooling.texels[i % static_cast<std::size_t>(scroll.size)] & 0xFF);
+        scroll.levels[i] = static_cast<uint8_t>(cooling.texels[i % size] & 0xFF);
     }
 }
 
@@ -98,7 +99,9 @@ uint32_t diffuseRowsOneByOne(const uint8_t* src, uint8_t* dst, const uint8_t* co
         positive |= diffuseRow(src + r * kPlaneWidth, dst + (r - 1) * kPlaneWidth, cool + r * coolStride);
     }
     const int last = kCellSize - 1;
-    return positive | diffuseRow(src + last * kPlaneWidth, dst + (last - 1) * kPlaneWidth, cool + last * coolStride) << 16;
+    const uint32_t lastPositive =
+        diffuseRow(src + last * kPlaneWidth, dst + (last - 1) * kPlaneWidth, cool + last * coolStride);
+    return positive | lastPositive << 16;
 }
 
 // The SIMD kernels sum each plane row's three neighbours once, s[-1] + s[0] + s[1] for 16

@@ -123,8 +123,8 @@ inline __m128d doubleLengthSse2(__m128 s, __m128 guess, __m128 half) {
 
 // All ones in 32-bit lanes 0 and 1 where that lane's D is far enough from every midpoint.
 inline __m128i farFromMidpointsSse2(__m128d d) {
-    const __m128i bias = _mm_set_epi32(0, static_cast<int32_t>(kMidpointBias), 0, static_cast<int32_t>(kMidpointBias));
-    const __m128i mask = _mm_set_epi32(0, static_cast<int32_t>(kBelowFloatMask), 0, static_cast<int32_t>(kBelowFloatMask));
+    const __m128i bias = _mm_set_epi64x(kMidpointBias, kMidpointBias);
+    const __m128i mask = _mm_set_epi64x(kBelowFloatMask, kBelowFloatMask);
     // The low halves carry the 29 bits; the high halves become 0 and compare false.
     const __m128i below = _mm_and_si128(_mm_add_epi32(_mm_castpd_si128(d), bias), mask);
     const __m128i far = _mm_cmpgt_epi32(below, set1(kMidpointWindow));
