@@ -56,7 +56,6 @@ float fastLength(float s) {
 namespace {
 
 constexpr uint32_t kGuessBase = 0xBE6EB508u;
-constexpr uint32_t kHalfExponent = 0x00800000u;
 
 // fastLength for the lanes of a block marked in `lanes`; returns how many there were.
 int exactLengths(const float* squares, float* lengths, unsigned lanes) {
@@ -110,15 +109,16 @@ inline __m128i usableSquaresSse2(__m128i bits) {
                             _mm_cmpgt_epi32(set1(kSquareRange), above));
 }
 
-// s * y after three double steps, for the two low lanes.
-inline __m128d doubleLengthSse2(__m128 s, __m128 guess, __m128 half) {
-    const __m128d threeHalves = _mm_set1_pd(1.5);
-    const __m128d h = _mm_cvtps_pd(half);
+// s * y after three double steps, for the two low lanes. For the squares served, the float
+// with the lowered exponent is s / 2 exactly, which is the double s * 0.5.
+inline __m128d doubleLengthSse2(__m128 s, __m128 guess) {
+    const __m128d square = _mm_cvtps_pd(s);
+    const __m128d h = _mm_mul_pd(square, _mm_set1_pd(0.5));
     __m128d y = _mm_cvtps_pd(guess);
     for (int step = 0; step < 3; ++step) {
-        y = _mm_mul_pd(y, _mm_sub_pd(threeHalves, _mm_mul_pd(_mm_mul_pd(h, y), y)));
+        y = _mm_mul_pd(y, _mm_sub_pd(_mm_set1_pd(1.5), _mm_mul_pd(_mm_mul_pd(h, y), y)));
     }
-    return _mm_mul_pd(_mm_cvtps_pd(s), y);
+    return _mm_mul_pd(square, y);
 }
 
 // All ones in 32-bit lanes 0 and 1 where that lane's D is far enough from every midpoint.
@@ -138,10 +138,8 @@ int fastLengthsSse2(const float* squares, float* lengths, int count) {
         const __m128 s = _mm_loadu_ps(squares + i);
         const __m128i bits = _mm_castps_si128(s);
         const __m128 guess = _mm_castsi128_ps(_mm_srli_epi32(_mm_sub_epi32(set1(kGuessBase), bits), 1));
-        const __m128 half = _mm_castsi128_ps(_mm_sub_epi32(bits, set1(kHalfExponent)));
-        const __m128d low = doubleLengthSse2(s, guess, half);
-        const __m128d high = doubleLengthSse2(_mm_movehl_ps(s, s), _mm_movehl_ps(guess, guess),
-                                              _mm_movehl_ps(half, half));
+        const __m128d low = doubleLengthSse2(s, guess);
+        const __m128d high = doubleLengthSse2(_mm_movehl_ps(s, s), _mm_movehl_ps(guess, guess));
         _mm_storeu_ps(lengths + i, _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
         const __m128i kept = _mm_and_si128(
             usableSquaresSse2(bits), _mm_unpacklo_epi64(farFromMidpointsSse2(low), farFromMidpointsSse2(high)));
@@ -156,14 +154,14 @@ int fastLengthsSse2(const float* squares, float* lengths, int count) {
 
 #if defined(__x86_64__) || defined(__i386__)
 // The SSE2 version's steps and tests, four doubles to a register.
-__attribute__((target("avx2"))) inline __m256d doubleLengthAvx2(__m128 s, __m128 guess, __m128 half) {
-    const __m256d threeHalves = _mm256_set1_pd(1.5);
-    const __m256d h = _mm256_cvtps_pd(half);
+__attribute__((target("avx2"))) inline __m256d doubleLengthAvx2(__m128 s, __m128 guess) {
+    const __m256d square = _mm256_cvtps_pd(s);
+    const __m256d h = _mm256_mul_pd(square, _mm256_set1_pd(0.5));
     __m256d y = _mm256_cvtps_pd(guess);
     for (int step = 0; step < 3; ++step) {
-        y = _mm256_mul_pd(y, _mm256_sub_pd(threeHalves, _mm256_mul_pd(_mm256_mul_pd(h, y), y)));
+        y = _mm256_mul_pd(y, _mm256_sub_pd(_mm256_set1_pd(1.5), _mm256_mul_pd(_mm256_mul_pd(h, y), y)));
     }
-    return _mm256_mul_pd(_mm256_cvtps_pd(s), y);
+    return _mm256_mul_pd(square, y);
 }
 
 // Bit i set where lane i's D is far enough from every midpoint.
@@ -185,11 +183,8 @@ __attribute__((target("avx2"))) int fastLengthsAvx2(const float* squares, float*
         const __m256 s = _mm256_loadu_ps(squares + i);
         const __m256i bits = _mm256_castps_si256(s);
         const __m256 guess = _mm256_castsi256_ps(_mm256_srli_epi32(_mm256_sub_epi32(set1Avx2(kGuessBase), bits), 1));
-        const __m256 half = _mm256_castsi256_ps(_mm256_sub_epi32(bits, set1Avx2(kHalfExponent)));
-        const __m256d low = doubleLengthAvx2(_mm256_castps256_ps128(s), _mm256_castps256_ps128(guess),
-                                             _mm256_castps256_ps128(half));
-        const __m256d high = doubleLengthAvx2(_mm256_extractf128_ps(s, 1), _mm256_extractf128_ps(guess, 1),
-                                              _mm256_extractf128_ps(half, 1));
+        const __m256d low = doubleLengthAvx2(_mm256_castps256_ps128(s), _mm256_castps256_ps128(guess));
+        const __m256d high = doubleLengthAvx2(_mm256_extractf128_ps(s, 1), _mm256_extractf128_ps(guess, 1));
         _mm256_storeu_ps(lengths + i, _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(low)),
                                                            _mm256_cvtpd_ps(high), 1));
         const __m256i above = _mm256_sub_epi32(bits, set1Avx2(kMinSquareBits));
