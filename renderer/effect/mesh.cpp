@@ -112,12 +112,6 @@ struct SpringPlanes {
     alignas(32) double k[4][kMargin + kPlaneNodes];
 };
 
-// The velocities while they gather pushes, each a float held in double, node n at n.
-struct Velocities {
-    alignas(32) double x[kPlaneNodes];
-    alignas(32) double y[kPlaneNodes];
-};
-
 // All ones for an interior node: the centres that push, and the nodes that move.
 struct InteriorMasks {
     alignas(32) uint32_t bits[kPlaneSize];
@@ -246,44 +240,39 @@ inline __m128 loadPair(const float* p) {
     return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(p));
 }
 
-// One push into two nodes' velocities v, where `pushes` is set: the difference d times k,
-// rounded to float, then v + push * 1.5 rounded to float.
-inline __m128d pushedSse2(__m128d v, __m128 d, __m128d k, __m128d pushes) {
+// One push into velocities v (two lanes): the difference d times k, rounded to float, then
+// v + push * 1.5 rounded to float.
+inline __m128 pushedSse2(__m128 v, __m128 d, __m128d k) {
     const __m128 push = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(d), k));
-    const __m128d sum = _mm_add_pd(v, _mm_mul_pd(_mm_cvtps_pd(push), _mm_set1_pd(kSpringGain)));
-    const __m128d rounded = _mm_cvtps_pd(_mm_cvtpd_ps(sum));
-    return _mm_or_pd(_mm_and_pd(pushes, rounded), _mm_andnot_pd(pushes, v));
+    return _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(v), _mm_mul_pd(_mm_cvtps_pd(push), _mm_set1_pd(kSpringGain))));
 }
 
 // Every node gathers the pushes of one neighbour position in each pass, so the nodes' sums
-// are independent of one another within a pass and the passes keep each node's order.
-void gatherPushesSse2(const NodePlanes& planes, const SpringPlanes& springs, Velocities& v) {
-    for (int n = 0; n < kPlaneNodes; n += 2) {
-        _mm_store_pd(v.x + n, _mm_cvtps_pd(loadPair(planes.vx + kMargin + n)));
-        _mm_store_pd(v.y + n, _mm_cvtps_pd(loadPair(planes.vy + kMargin + n)));
-    }
+// are independent of one another within a pass and the passes keep each node's order. The
+// velocities change in place: a pass reads only the centres' positions.
+void gatherPushesSse2(NodePlanes& planes, const SpringPlanes& springs) {
     for (const GatherStep& step : kGather) {
         const double* k = springs.k[step.direction] + kMargin + step.at;
         for (int n = 0; n < kPlaneNodes; n += 2) {
             const int at = kMargin + n;
             const int centre = at + step.centre;
-            const __m128i interior = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kInterior.bits + centre));
-            const __m128d pushes = _mm_castsi128_pd(_mm_unpacklo_epi32(interior, interior));
+            const __m128 pushes = loadPair(reinterpret_cast<const float*>(kInterior.bits + centre));
             const __m128d kk = _mm_loadu_pd(k + n);
             const __m128 dx = _mm_sub_ps(loadPair(planes.x + at), loadPair(planes.x + centre));
             const __m128 dy = _mm_sub_ps(loadPair(planes.y + at), loadPair(planes.y + centre));
-            _mm_store_pd(v.x + n, pushedSse2(_mm_load_pd(v.x + n), dx, kk, pushes));
-            _mm_store_pd(v.y + n, pushedSse2(_mm_load_pd(v.y + n), dy, kk, pushes));
+            const __m128 vx = loadPair(planes.vx + at);
+            const __m128 vy = loadPair(planes.vy + at);
+            _mm_storel_pi(reinterpret_cast<__m64*>(planes.vx + at), select(pushes, pushedSse2(vx, dx, kk), vx));
+            _mm_storel_pi(reinterpret_cast<__m64*>(planes.vy + at), select(pushes, pushedSse2(vy, dy, kk), vy));
         }
     }
 }
 
-void moveAndStoreSse2(const NodePlanes& planes, const Velocities& v, Mesh& mesh) {
+void moveAndStore(const NodePlanes& planes, Mesh& mesh) {
     for (int n = 0; n < kNodes; n += 4) {
         const int at = kMargin + n;
-        const __m128 vx = _mm_movelh_ps(_mm_cvtpd_ps(_mm_load_pd(v.x + n)), _mm_cvtpd_ps(_mm_load_pd(v.x + n + 2)));
-        const __m128 vy = _mm_movelh_ps(_mm_cvtpd_ps(_mm_load_pd(v.y + n)), _mm_cvtpd_ps(_mm_load_pd(v.y + n + 2)));
-        storeNodes(mesh, n, _mm_load_ps(planes.x + at), _mm_load_ps(planes.y + at), vx, vy);
+        storeNodes(mesh, n, _mm_load_ps(planes.x + at), _mm_load_ps(planes.y + at), _mm_load_ps(planes.vx + at),
+                   _mm_load_ps(planes.vy + at));
     }
 }
 
@@ -323,39 +312,27 @@ __attribute__((target("avx2"))) void measureSpringsAvx2(const NodePlanes& planes
     }
 }
 
-__attribute__((target("avx2"))) inline __m256d pushedAvx2(__m256d v, __m128 d, __m256d k, __m256d pushes) {
+__attribute__((target("avx2"))) inline __m128 pushedAvx2(__m128 v, __m128 d, __m256d k) {
     const __m128 push = _mm256_cvtpd_ps(_mm256_mul_pd(_mm256_cvtps_pd(d), k));
-    const __m256d sum = _mm256_add_pd(v, _mm256_mul_pd(_mm256_cvtps_pd(push), _mm256_set1_pd(kSpringGain)));
-    return _mm256_blendv_pd(v, _mm256_cvtps_pd(_mm256_cvtpd_ps(sum)), pushes);
+    return _mm256_cvtpd_ps(
+        _mm256_add_pd(_mm256_cvtps_pd(v), _mm256_mul_pd(_mm256_cvtps_pd(push), _mm256_set1_pd(kSpringGain))));
 }
 
-__attribute__((target("avx2"))) void gatherPushesAvx2(const NodePlanes& planes, const SpringPlanes& springs,
-                                                      Velocities& v) {
-    for (int n = 0; n < kPlaneNodes; n += 4) {
-        _mm256_store_pd(v.x + n, _mm256_cvtps_pd(_mm_load_ps(planes.vx + kMargin + n)));
-        _mm256_store_pd(v.y + n, _mm256_cvtps_pd(_mm_load_ps(planes.vy + kMargin + n)));
-    }
+__attribute__((target("avx2"))) void gatherPushesAvx2(NodePlanes& planes, const SpringPlanes& springs) {
     for (const GatherStep& step : kGather) {
         const double* k = springs.k[step.direction] + kMargin + step.at;
         for (int n = 0; n < kPlaneNodes; n += 4) {
             const int at = kMargin + n;
             const int centre = at + step.centre;
-            const __m256d pushes = _mm256_castsi256_pd(
-                _mm256_cvtepi32_epi64(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kInterior.bits + centre))));
+            const __m128 pushes = _mm_loadu_ps(reinterpret_cast<const float*>(kInterior.bits + centre));
             const __m256d kk = _mm256_loadu_pd(k + n);
             const __m128 dx = _mm_sub_ps(_mm_load_ps(planes.x + at), _mm_loadu_ps(planes.x + centre));
             const __m128 dy = _mm_sub_ps(_mm_load_ps(planes.y + at), _mm_loadu_ps(planes.y + centre));
-            _mm256_store_pd(v.x + n, pushedAvx2(_mm256_load_pd(v.x + n), dx, kk, pushes));
-            _mm256_store_pd(v.y + n, pushedAvx2(_mm256_load_pd(v.y + n), dy, kk, pushes));
+            const __m128 vx = _mm_load_ps(planes.vx + at);
+            const __m128 vy = _mm_load_ps(planes.vy + at);
+            _mm_store_ps(planes.vx + at, _mm_blendv_ps(vx, pushedAvx2(vx, dx, kk), pushes));
+            _mm_store_ps(planes.vy + at, _mm_blendv_ps(vy, pushedAvx2(vy, dy, kk), pushes));
         }
-    }
-}
-
-__attribute__((target("avx2"))) void moveAndStoreAvx2(const NodePlanes& planes, const Velocities& v, Mesh& mesh) {
-    for (int n = 0; n < kNodes; n += 4) {
-        const int at = kMargin + n;
-        storeNodes(mesh, n, _mm_load_ps(planes.x + at), _mm_load_ps(planes.y + at),
-                   _mm256_cvtpd_ps(_mm256_load_pd(v.x + n)), _mm256_cvtpd_ps(_mm256_load_pd(v.y + n)));
     }
 }
 #endif
@@ -365,19 +342,18 @@ __attribute__((target("avx2"))) void moveAndStoreAvx2(const NodePlanes& planes, 
 void updateMeshPlanes(Mesh& mesh) {
     NodePlanes planes;
     SpringPlanes springs;
-    Velocities velocities;
     toPlanes(mesh, planes);
 #if defined(__x86_64__) || defined(__i386__)
     if (simdLevel() >= SimdLevel::Avx2) {
         measureSpringsAvx2(planes, springs);
-        gatherPushesAvx2(planes, springs, velocities);
-        moveAndStoreAvx2(planes, velocities, mesh);
-        return;
-    }
+        gatherPushesAvx2(planes, springs);
+    } else
 #endif
-    measureSpringsSse2(planes, springs);
-    gatherPushesSse2(planes, springs, velocities);
-    moveAndStoreSse2(planes, velocities, mesh);
+    {
+        measureSpringsSse2(planes, springs);
+        gatherPushesSse2(planes, springs);
+    }
+    moveAndStore(planes, mesh);
 }
 #endif
 
