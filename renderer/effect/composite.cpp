@@ -226,50 +226,73 @@ inline __m128i blendStepSse2(__m128i carried, __m128i desktopHigh, __m128i weigh
     return _mm_srai_epi32(_mm_add_epi32(x, _mm_srai_epi32(_mm_add_epi32(y, half), 16)), 15);
 }
 
-inline __m128i gatherSse2(const uint32_t* table, const int (&index)[4]) {
-    return _mm_unpacklo_epi64(
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(table[index[0]])),
-                           _mm_cvtsi32_si128(static_cast<int>(table[index[1]]))),
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(table[index[2]])),
-                           _mm_cvtsi32_si128(static_cast<int>(table[index[3]]))));
+// Two frame pixels from each of two places.
+inline __m128i loadPairsSse2(const uint32_t* base, int first, int second) {
+    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + first))),
+                                         reinterpret_cast<const double*>(base + second)));
 }
 
-// Four blocks, one in each lane.
-inline void blendQuadSse2(const uint32_t* colours, const uint8_t* heat, const uint32_t* desktop,
-                          const int32_t* blends, uint32_t* frame) {
-    int h[4], out[4];
-    for (int k = 0; k < 4; ++k) {
-        h[k] = heat[blends[k]];
-        out[k] = frameOffset(blends[k]);
-    }
-    const IntegerWeights::Pair* w = kIntegerWeights.byHeat.data();
-    const __m128i high = _mm_setr_epi32(static_cast<int>(w[h[0]].high), static_cast<int>(w[h[1]].high),
-                                        static_cast<int>(w[h[2]].high), static_cast<int>(w[h[3]].high));
-    const __m128i low = _mm_setr_epi32(static_cast<int>(w[h[0]].low), static_cast<int>(w[h[1]].low),
-                                       static_cast<int>(w[h[2]].low), static_cast<int>(w[h[3]].low));
+// Blocks four to a register, two registers at once so that their carried steps overlap.
+constexpr int kSse2Lanes = 4;
+constexpr int kSse2Quads = 2;
+constexpr int kSse2Batch = kSse2Lanes * kSse2Quads;
+
+inline void blendBatchSse2(const BlendTable& table, const uint8_t* heat, const uint32_t* desktop,
+                           const int32_t* blends, uint32_t* frame) {
     const __m128i byte = _mm_set1_epi32(0xFF);
-    const __m128i flame = gatherSse2(colours, h);
-    __m128i r = _mm_and_si128(_mm_srli_epi32(flame, 16), byte);
-    __m128i g = _mm_and_si128(_mm_srli_epi32(flame, 8), byte);
-    __m128i b = _mm_and_si128(flame, byte);
     const __m128i highByte = _mm_set1_epi32(0xFF0000);
-    __m128i colour[4];
-    const int steps[4] = {0, kFrameWidth, 1, kFrameWidth + 1};
-    for (int step = 0; step < 4; ++step) {
-        const __m128i pixels = gatherSse2(desktop + steps[step], out);
-        r = blendStepSse2(r, _mm_and_si128(pixels, highByte), high, low);
-        g = blendStepSse2(g, _mm_and_si128(_mm_slli_epi32(pixels, 8), highByte), high, low);
-        b = blendStepSse2(b, _mm_and_si128(_mm_slli_epi32(pixels, 16), highByte), high, low);
-        colour[step] = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(g, 8)), b);
+    int out[kSse2Quads][kSse2Lanes];
+    __m128i high[kSse2Quads], low[kSse2Quads], r[kSse2Quads], g[kSse2Quads], b[kSse2Quads];
+    for (int q = 0; q < kSse2Quads; ++q) {
+        __m128i rows[kSse2Lanes];
+        for (int k = 0; k < kSse2Lanes; ++k) {
+            const int32_t planeIndex = blends[kSse2Lanes * q + k];
+            out[q][k] = frameOffset(planeIndex);
+            rows[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&table.byHeat[heat[planeIndex]]));
+        }
+        // Transposed: the weights and the flame colour of the four blocks.
+        const __m128i low01 = _mm_unpacklo_epi32(rows[0], rows[1]);
+        const __m128i low23 = _mm_unpacklo_epi32(rows[2], rows[3]);
+        high[q] = _mm_unpacklo_epi64(low01, low23);
+        low[q] = _mm_unpackhi_epi64(low01, low23);
+        const __m128i flame =
+            _mm_unpacklo_epi64(_mm_unpackhi_epi32(rows[0], rows[1]), _mm_unpackhi_epi32(rows[2], rows[3]));
+        r[q] = _mm_srli_epi32(flame, 16);
+        g[q] = _mm_and_si128(_mm_srli_epi32(flame, 8), byte);
+        b[q] = _mm_and_si128(flame, byte);
     }
+    // The desktop pixels of the four steps in drawing order: top left, bottom left, top right,
+    // bottom right.
+    __m128i pixels[kSse2Quads][4];
     for (int line = 0; line < 2; ++line) {
-        const __m128i pairs01 = _mm_unpacklo_epi32(colour[line], colour[line + 2]);
-        const __m128i pairs23 = _mm_unpackhi_epi32(colour[line], colour[line + 2]);
-        uint32_t* f = frame + line * kFrameWidth;
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(f + out[0]), pairs01);
-        _mm_storeh_pd(reinterpret_cast<double*>(f + out[1]), _mm_castsi128_pd(pairs01));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(f + out[2]), pairs23);
-        _mm_storeh_pd(reinterpret_cast<double*>(f + out[3]), _mm_castsi128_pd(pairs23));
+        const uint32_t* d = desktop + line * kFrameWidth;
+        for (int q = 0; q < kSse2Quads; ++q) {
+            const __m128 blocks01 = _mm_castsi128_ps(loadPairsSse2(d, out[q][0], out[q][1]));
+            const __m128 blocks23 = _mm_castsi128_ps(loadPairsSse2(d, out[q][2], out[q][3]));
+            pixels[q][line] = _mm_castps_si128(_mm_shuffle_ps(blocks01, blocks23, _MM_SHUFFLE(2, 0, 2, 0)));
+            pixels[q][line + 2] = _mm_castps_si128(_mm_shuffle_ps(blocks01, blocks23, _MM_SHUFFLE(3, 1, 3, 1)));
+        }
+    }
+    __m128i colour[kSse2Quads][4];
+    for (int step = 0; step < 4; ++step) {
+        for (int q = 0; q < kSse2Quads; ++q) {
+            const __m128i p = pixels[q][step];
+            r[q] = blendStepSse2(r[q], _mm_and_si128(p, highByte), high[q], low[q]);
+            g[q] = blendStepSse2(g[q], _mm_and_si128(_mm_slli_epi32(p, 8), highByte), high[q], low[q]);
+            b[q] = blendStepSse2(b[q], _mm_and_si128(_mm_slli_epi32(p, 16), highByte), high[q], low[q]);
+            colour[q][step] = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r[q], 16), _mm_slli_epi32(g[q], 8)), b[q]);
+        }
+    }
+    for (int q = 0; q < kSse2Quads; ++q) {
+        for (int line = 0; line < 2; ++line) {
+            const __m128i pairs01 = _mm_unpacklo_epi32(colour[q][line], colour[q][line + 2]);
+            const __m128i pairs23 = _mm_unpackhi_epi32(colour[q][line], colour[q][line + 2]);
+            uint32_t* f = frame + line * kFrameWidth;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(f + out[q][0]), pairs01);
+            _mm_storeh_pd(reinterpret_cast<double*>(f + out[q][1]), _mm_castsi128_pd(pairs01));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(f + out[q][2]), pairs23);
+            _mm_storeh_pd(reinterpret_cast<double*>(f + out[q][3]), _mm_castsi128_pd(pairs23));
+        }
     }
 }
 
@@ -297,7 +320,7 @@ void blendStepsSse2(const uint8_t* heat, const uint8_t* carried, const uint8_t* 
 // The flame pixels of 16 consecutive plane pixels, drawn as whole 2 x 2 blocks: the other
 // output pixels keep what the frame holds, so the stores are merged with it where a group of
 // four is not all flame.
-inline void drawFlamesSse2(const uint32_t* colours, const uint8_t* heat, __m128i flameBytes,
+inline void drawFlamesSse2(const uint64_t* flamePairs, const uint8_t* heat, __m128i flameBytes,
                            uint32_t flameMask, uint32_t* row) {
     const __m128i words[2] = {_mm_unpacklo_epi8(flameBytes, flameBytes),
                               _mm_unpackhi_epi8(flameBytes, flameBytes)};
@@ -306,10 +329,10 @@ inline void drawFlamesSse2(const uint32_t* colours, const uint8_t* heat, __m128i
         if (groupMask == 0) {
             continue;
         }
-        const __m128i colour = _mm_setr_epi32(
-            static_cast<int>(colours[heat[4 * g]]), static_cast<int>(colours[heat[4 * g + 1]]),
-            static_cast<int>(colours[heat[4 * g + 2]]), static_cast<int>(colours[heat[4 * g + 3]]));
-        const __m128i pairs[2] = {_mm_unpacklo_epi32(colour, colour), _mm_unpackhi_epi32(colour, colour)};
+        const uint32_t* pairTable = reinterpret_cast<const uint32_t*>(flamePairs);
+        const uint8_t* h = heat + 4 * g;
+        const __m128i pairs[2] = {loadPairsSse2(pairTable, 2 * h[0], 2 * h[1]),
+                                  loadPairsSse2(pairTable, 2 * h[2], 2 * h[3])};
         if (groupMask == 0xFu) {
             for (uint32_t* out : {row + 8 * g, row + kFrameWidth + 8 * g}) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out), pairs[0]);
@@ -346,11 +369,8 @@ inline int listPixelsSse2(uint32_t mask, int planeIndex, int32_t* list, int coun
 // The flames are drawn 16 plane pixels at a time as they are found; the blends are listed and
 // drawn four at a time once a row is scanned, the last few with the next row's.
 void compositeRowsSse2(const CompositeSources& sources, uint32_t* frame) {
-    constexpr int kBatch = 4;
-    uint32_t colours[256];
-    for (int h = 0; h < 256; ++h) {
-        colours[h] = packRgb(sources.palette[h].r, sources.palette[h].g, sources.palette[h].b);
-    }
+    constexpr int kBatch = kSse2Batch;
+    const BlendTable table(sources.palette);
     int32_t blends[kPlaneWidth + 2 * kBatch];
     int blendCount = 0;
     const __m128i zero = _mm_setzero_si128();
@@ -373,7 +393,7 @@ void compositeRowsSse2(const CompositeSources& sources, uint32_t* frame) {
             const uint32_t flameMask = static_cast<uint32_t>(_mm_movemask_epi8(flameBytes));
             const uint32_t blendMask = static_cast<uint32_t>(_mm_movemask_epi8(blendBytes));
             if (flameMask != 0) {
-                drawFlamesSse2(colours, heat + x0, flameBytes, flameMask, row + 2 * x0);
+                drawFlamesSse2(table.flamePairs.data(), heat + x0, flameBytes, flameMask, row + 2 * x0);
             }
             if (blendMask != 0) {
                 const int planeIndex = y * kPlaneWidth + x0;
@@ -383,14 +403,14 @@ void compositeRowsSse2(const CompositeSources& sources, uint32_t* frame) {
         }
         int k = 0;
         for (; k + kBatch <= blendCount; k += kBatch) {
-            blendQuadSse2(colours, sources.heat, sources.desktop, blends + k, frame);
+            blendBatchSse2(table, sources.heat, sources.desktop, blends + k, frame);
         }
         std::copy(blends + k, blends + blendCount, blends);
         blendCount -= k;
     }
     if (blendCount > 0) {
         std::fill(blends + blendCount, blends + kBatch, blends[blendCount - 1]);
-        blendQuadSse2(colours, sources.heat, sources.desktop, blends, frame);
+        blendBatchSse2(table, sources.heat, sources.desktop, blends, frame);
     }
 }
 #endif
