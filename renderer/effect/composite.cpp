@@ -64,21 +64,17 @@ inline void blendBlock(const CompositeSources& sources, int h, int out0, uint32_
     }
 }
 
-// The SIMD paths blend in 32-bit integers, with the same result bit for bit:
+// The SIMD paths blend with 16-bit multiplies, with the same result bit for bit:
 //
 // For heat 1..254, alpha = h / 255 and inv = 1 - alpha are floats in [2^-8, 1), multiples of
 // 2^-31, so A = alpha 2^31 and I = inv 2^31 are integers below 2^31 and the double sum
-// c alpha + d inv is exactly S / 2^31 with S = c A + d I < 2^39. The floor of S / 2^31 rounded
-// to float is n = floor(S / 2^31) plus one where the rounding reaches n + 1: (S + H) >> 31 with
-// H = 2^(6 + bitlen(n)), half the float spacing just below n + 1 (a tie goes up, to the even
-// n + 1).
+// c alpha + d inv is exactly S / 2^31 with S = c A + d I < 2^39.
 //
-// S is held as X 2^16 + Y: with A = Ah 2^16 + Al and Al in [-2^15, 2^15) (likewise I), both
-// X = c Ah + d Ih and Y = c Al + d Il are one multiply-add of 16-bit pairs (pmaddwd), and
-// (S + H) >> 31 = (X + ((Y + H) >> 16)) >> 15. As |Y| < 2^24, (X - 512) >> 15 is n wherever H
-// matters (S less than 2^14 below n + 1) and at most n elsewhere, where a smaller H changes
-// nothing; (X - 512) >> 8 | 64 then lies in 128 n + 64 .. 128 n + 127, whose top bit, found
-// through the exponent of its float, is H.
+// With A = Ah 2^16 + Al, Al in [-2^15, 2^15) (likewise I), S = X 2^16 + Y where X = c Ah + d Ih
+// and Y = c Al + d Il are each one multiply-add of 16-bit pairs (pmaddwd) and below 2^24 in
+// size, so both are exact as floats, and so is Y / 2^16. Their float sum is then S / 2^16
+// rounded once to float: the blend's rounding to float, scaled by 2^15, which the truncation
+// and a shift by 15 take off again.
 //
 // Heat 255 (alpha 1, inv 0) would need Ah = 2^15, beyond a 16-bit factor; its blend is the
 // flame colour in all four pixels, so the SIMD paths draw it as a flame. The tests check every
@@ -116,6 +112,7 @@ struct BlendTable {
         uint32_t colour;
         uint32_t unused;
     };
+    static_assert(sizeof(Entry) == 16, "an entry is one 128-bit load, its offset heat x 16");
     std::array<Entry, 256> byHeat;
     std::array<uint64_t, 256> flamePairs;
     explicit BlendTable(const FirePalette& palette) {
@@ -218,12 +215,11 @@ void blendStepsScalar(const uint8_t* heat, const uint8_t* carried, const uint8_t
 // lane, the desktop channel d << 16 in the high half.
 inline __m128i blendStepSse2(__m128i carried, __m128i desktopHigh, __m128i weightsHigh, __m128i weightsLow) {
     const __m128i pairs = _mm_or_si128(carried, desktopHigh);
-    const __m128i x = _mm_madd_epi16(pairs, weightsHigh);
-    const __m128i y = _mm_madd_epi16(pairs, weightsLow);
-    const __m128i top = _mm_or_si128(_mm_srai_epi32(_mm_sub_epi32(x, _mm_set1_epi32(512)), 8), _mm_set1_epi32(64));
-    const __m128i half = _mm_cvttps_epi32(
-        _mm_and_ps(_mm_cvtepi32_ps(top), _mm_castsi128_ps(_mm_set1_epi32(0x7F800000))));
-    return _mm_srai_epi32(_mm_add_epi32(x, _mm_srai_epi32(_mm_add_epi32(y, half), 16)), 15);
+    const __m128 x = _mm_cvtepi32_ps(_mm_madd_epi16(pairs, weightsHigh));
+    // Y / 2^16: the exponent lowered by 16, and 0 kept at 0 by the saturation.
+    const __m128 y = _mm_castsi128_ps(
+        _mm_subs_epu16(_mm_castps_si128(_mm_cvtepi32_ps(_mm_madd_epi16(pairs, weightsLow))), _mm_set1_epi32(16 << 23)));
+    return _mm_srai_epi32(_mm_cvttps_epi32(_mm_add_ps(x, y)), 15);
 }
 
 // Two frame pixels from each of two places.
@@ -420,13 +416,10 @@ void compositeRowsSse2(const CompositeSources& sources, uint32_t* frame) {
 __attribute__((target("avx2"))) inline __m256i blendStepAvx2(__m256i carried, __m256i desktopHigh,
                                                             __m256i weightsHigh, __m256i weightsLow) {
     const __m256i pairs = _mm256_or_si256(carried, desktopHigh);
-    const __m256i x = _mm256_madd_epi16(pairs, weightsHigh);
-    const __m256i y = _mm256_madd_epi16(pairs, weightsLow);
-    const __m256i top =
-        _mm256_or_si256(_mm256_srai_epi32(_mm256_sub_epi32(x, _mm256_set1_epi32(512)), 8), _mm256_set1_epi32(64));
-    const __m256i half = _mm256_cvttps_epi32(
-        _mm256_and_ps(_mm256_cvtepi32_ps(top), _mm256_castsi256_ps(_mm256_set1_epi32(0x7F800000))));
-    return _mm256_srai_epi32(_mm256_add_epi32(x, _mm256_srai_epi32(_mm256_add_epi32(y, half), 16)), 15);
+    const __m256 x = _mm256_cvtepi32_ps(_mm256_madd_epi16(pairs, weightsHigh));
+    const __m256 y = _mm256_castsi256_ps(_mm256_subs_epu16(
+        _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_madd_epi16(pairs, weightsLow))), _mm256_set1_epi32(16 << 23)));
+    return _mm256_srai_epi32(_mm256_cvttps_epi32(_mm256_add_ps(x, y)), 15);
 }
 
 // Each pixel's channel byte moved to byte 2 of its lane (d << 16), for red, green and blue.
@@ -440,12 +433,20 @@ __attribute__((target("avx2"))) inline __m256i channelShuffleAvx2(int byte) {
                             z, z, b0, z, z, z, b1, z, z, z, b2, z, z, z, b3, z);
 }
 
-// A blend list entry of the AVX2 path: heat << 24 | plane index. Blocks are blended eight to
-// a register, two registers at once: one block's steps depend on each other, and only with
-// enough independent blocks in flight does the processor keep busy.
+// Blocks are blended eight to a register, two registers at once: one block's steps depend on
+// each other, and only with enough independent blocks in flight does the processor keep busy.
 constexpr int kAvx2Lanes = 8;
 constexpr int kAvx2Octets = 2;
 constexpr int kAvx2Batch = kAvx2Lanes * kAvx2Octets;
+
+// The AVX2 path's blends as the drawing wants them: each block's frame offset and its heat's
+// byte offset in the BlendTable, listed together by the scan, which has both at hand.
+struct BlendListAvx2 {
+    static constexpr int kCapacity = kPlaneWidth + 2 * kAvx2Batch;
+    alignas(32) int32_t out[kCapacity];
+    alignas(32) int32_t tableOffset[kCapacity];
+    int count = 0;
+};
 
 // Two frame pixels from each of four places, in the lanes of one register.
 __attribute__((target("avx2"))) inline __m256i loadPairsAvx2(const uint32_t* base, const int* at) {
@@ -458,18 +459,17 @@ __attribute__((target("avx2"))) inline __m256i loadPairsAvx2(const uint32_t* bas
 }
 
 __attribute__((target("avx2"))) inline void blendBatchAvx2(const BlendTable& table, const uint32_t* desktop,
-                                                          const int32_t* entries, uint32_t* frame) {
+                                                          const BlendListAvx2& list, int first, uint32_t* frame) {
     const __m256i byte = _mm256_set1_epi32(0xFF);
-    int out[kAvx2Octets][kAvx2Lanes];
+    const char* tableBytes = reinterpret_cast<const char*>(table.byHeat.data());
     __m256i high[kAvx2Octets], low[kAvx2Octets], r[kAvx2Octets], g[kAvx2Octets], b[kAvx2Octets];
     __m256i pixels[kAvx2Octets][4];
+    const int32_t (*out)[kAvx2Lanes] = reinterpret_cast<const int32_t (*)[kAvx2Lanes]>(list.out + first);
 #pragma GCC unroll 4
     for (int o = 0; o < kAvx2Octets; ++o) {
-        const BlendTable::Entry* t[kAvx2Lanes];
+        const char* t[kAvx2Lanes];
         for (int k = 0; k < kAvx2Lanes; ++k) {
-            const uint32_t e = static_cast<uint32_t>(entries[kAvx2Lanes * o + k]);
-            t[k] = &table.byHeat[e >> 24];
-            out[o][k] = frameOffset(static_cast<int>(e & 0xFFFFFF));
+            t[k] = tableBytes + list.tableOffset[first + kAvx2Lanes * o + k];
         }
         // Lanes k and k + 4 of each register from table entries k and k + 4, then transposed.
         __m256i rows[4];
@@ -594,8 +594,8 @@ __attribute__((target("avx2"))) inline void drawFlamesAvx2(const uint64_t* flame
 // drawn eight at a time once a row is scanned, the last few with the next row's.
 __attribute__((target("avx2"))) void compositeRowsAvx2(const CompositeSources& sources, uint32_t* frame) {
     const BlendTable table(sources.palette);
-    alignas(32) int32_t blends[kPlaneWidth + 2 * kAvx2Batch];
-    int blendCount = 0;
+    BlendListAvx2 blends;
+    int& blendCount = blends.count;
     const __m256i zero = _mm256_setzero_si256();
     for (int y = 0; y < kPlaneHeight; ++y) {
         const uint8_t* heat = sources.heat + y * kPlaneWidth;
@@ -630,23 +630,27 @@ __attribute__((target("avx2"))) void compositeRowsAvx2(const CompositeSources& s
                 // The listed pixels' heat, moved down to their places in the list.
                 const __m128i groupHeat =
                     _mm_shuffle_epi8((g & 1) ? _mm_srli_si128(heatBytes[g >> 1], 8) : heatBytes[g >> 1], indices);
-                const __m256i entries = _mm256_or_si256(
-                    _mm256_slli_epi32(_mm256_cvtepu8_epi32(groupHeat), 24),
-                    _mm256_add_epi32(_mm256_cvtepu8_epi32(indices), _mm256_set1_epi32(y * kPlaneWidth + x0 + 8 * g)));
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(blends + blendCount), entries);
+                const __m256i out = _mm256_add_epi32(_mm256_slli_epi32(_mm256_cvtepu8_epi32(indices), 1),
+                                                     _mm256_set1_epi32(2 * y * kFrameWidth + 2 * (x0 + 8 * g)));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(blends.out + blendCount), out);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(blends.tableOffset + blendCount),
+                                    _mm256_slli_epi32(_mm256_cvtepu8_epi32(groupHeat), 4));
                 blendCount += kSetBits.counts[groupMask];
             }
         }
         int k = 0;
         for (; k + kAvx2Batch <= blendCount; k += kAvx2Batch) {
-            blendBatchAvx2(table, sources.desktop, blends + k, frame);
+            blendBatchAvx2(table, sources.desktop, blends, k, frame);
         }
-        std::copy(blends + k, blends + blendCount, blends);
+        std::copy(blends.out + k, blends.out + blendCount, blends.out);
+        std::copy(blends.tableOffset + k, blends.tableOffset + blendCount, blends.tableOffset);
         blendCount -= k;
     }
     if (blendCount > 0) {
-        std::fill(blends + blendCount, blends + kAvx2Batch, blends[blendCount - 1]);
-        blendBatchAvx2(table, sources.desktop, blends, frame);
+        std::fill(blends.out + blendCount, blends.out + kAvx2Batch, blends.out[blendCount - 1]);
+        std::fill(blends.tableOffset + blendCount, blends.tableOffset + kAvx2Batch,
+                  blends.tableOffset[blendCount - 1]);
+        blendBatchAvx2(table, sources.desktop, blends, 0, frame);
     }
 }
 #endif
