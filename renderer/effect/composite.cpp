@@ -73,8 +73,8 @@ inline void blendBlock(const CompositeSources& sources, int h, int out0, uint32_
 // With A = Ah 2^16 + Al, Al in [-2^15, 2^15) (likewise I), S = X 2^16 + Y where X = c Ah + d Ih
 // and Y = c Al + d Il are each one multiply-add of 16-bit pairs (pmaddwd) and below 2^24 in
 // size, so both are exact as floats, and so is Y / 2^16. Their float sum is then S / 2^16
-// rounded once to float: the blend's rounding to float, scaled by 2^15, which the truncation
-// and a shift by 15 take off again.
+// rounded once to float: the blend's own rounding to float, 2^15 times larger, which the
+// truncation and a shift right by 15 take off again.
 //
 // Heat 255 (alpha 1, inv 0) would need Ah = 2^15, beyond a 16-bit factor; its blend is the
 // flame colour in all four pixels, so the SIMD paths draw it as a flame. The tests check every
@@ -143,9 +143,9 @@ struct SetBitTable {
 };
 const SetBitTable kSetBits;
 
-// Both SIMD paths list their blends as plane indices and draw them in batches; a row's list is
-// padded to a whole batch with copies of its last entry, which draw the same block again with
-// the same colours.
+// The SIMD paths list their blends and draw them in batches, a list's last few with the next
+// row's; the frame's last batch is padded with copies of its last entry, which draw the same
+// block again with the same colours.
 inline int frameOffset(int planeIndex) {
     // 2 y x 1024 + 2 x for plane index y x 512 + x.
     return 2 * (planeIndex + (planeIndex & ~(kPlaneWidth - 1)));
@@ -211,7 +211,7 @@ void blendStepsScalar(const uint8_t* heat, const uint8_t* carried, const uint8_t
 }
 
 #if defined(__SSE2__)
-// One step of four carried blends in the integer form above: carried c in the low half of each
+// One step of four carried blends, worked out as above: carried c in the low half of each
 // lane, the desktop channel d << 16 in the high half.
 inline __m128i blendStepSse2(__m128i carried, __m128i desktopHigh, __m128i weightsHigh, __m128i weightsLow) {
     const __m128i pairs = _mm_or_si128(carried, desktopHigh);
@@ -362,8 +362,8 @@ inline int listPixelsSse2(uint32_t mask, int planeIndex, int32_t* list, int coun
     return count + kSetBits.counts[mask];
 }
 
-// The flames are drawn 16 plane pixels at a time as they are found; the blends are listed and
-// drawn four at a time once a row is scanned, the last few with the next row's.
+// The flames are drawn 16 plane pixels at a time as they are found; the blends are listed as
+// plane indices and drawn in batches once a row is scanned.
 void compositeRowsSse2(const CompositeSources& sources, uint32_t* frame) {
     constexpr int kBatch = kSse2Batch;
     const BlendTable table(sources.palette);
@@ -591,7 +591,7 @@ __attribute__((target("avx2"))) inline void drawFlamesAvx2(const uint64_t* flame
 }
 
 // The plane 32 pixels at a time: flames are drawn as they are found, blends are listed and
-// drawn eight at a time once a row is scanned, the last few with the next row's.
+// drawn in batches once a row is scanned.
 __attribute__((target("avx2"))) void compositeRowsAvx2(const CompositeSources& sources, uint32_t* frame) {
     const BlendTable table(sources.palette);
     BlendListAvx2 blends;
