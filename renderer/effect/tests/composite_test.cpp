@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "fire_palette.h"
 #include "numeric.h"
+#include "random.h"
 
 namespace varnolt {
 namespace {
@@ -23,9 +25,37 @@ struct CompositeFixture : ::testing::Test {
         return {frame[2 * y * 1024 + 2 * x], frame[(2 * y + 1) * 1024 + 2 * x],
                 frame[2 * y * 1024 + 2 * x + 1], frame[(2 * y + 1) * 1024 + 2 * x + 1]};
     }
+    // What block(x, y) must hold after compositing, worked out one pixel at a time in double,
+    // given what it held before.
+    std::vector<uint32_t> expectedBlock(int x, int y, const std::vector<uint32_t>& before) const;
 };
 
 uint32_t rgb(int r, int g, int b) { return static_cast<uint32_t>(r << 16 | g << 8 | b); }
+
+std::vector<uint32_t> CompositeFixture::expectedBlock(int x, int y, const std::vector<uint32_t>& before) const {
+    const int h = heat[y * 512 + x];
+    const Rgb flame = palette[h];
+    if (h == 0) {
+        return before;
+    }
+    if (burnt[y * 512 + x] != 0) {
+        return std::vector<uint32_t>(4, rgb(flame.r, flame.g, flame.b));
+    }
+    const float a = static_cast<float>(h) / 255.0f;
+    const double alpha = a, inv = 1.0f - a;
+    int c[3] = {flame.r, flame.g, flame.b};
+    const int outs[4] = {2 * y * 1024 + 2 * x, (2 * y + 1) * 1024 + 2 * x, 2 * y * 1024 + 2 * x + 1,
+                         (2 * y + 1) * 1024 + 2 * x + 1};
+    std::vector<uint32_t> expected(4);
+    for (int k = 0; k < 4; ++k) {
+        for (int ch = 0; ch < 3; ++ch) {
+            const uint32_t d = (desktop[outs[k]] >> (16 - 8 * ch)) & 0xFF;
+            c[ch] = static_cast<int>(static_cast<float>(c[ch] * alpha + d * inv));
+        }
+        expected[k] = rgb(c[0], c[1], c[2]);
+    }
+    return expected;
+}
 
 struct BlendCase {
     const char* name;
@@ -120,27 +150,67 @@ TEST_F(CompositeFixture, EveryBlockOfACrowdedRowIsItsOwn) {
     composite();
     for (int x = 0; x < 40; ++x) {
         SCOPED_TRACE(x);
-        const int h = heat[y * 512 + x];
-        const Rgb flame = palette[h];
-        std::vector<uint32_t> expected(4, 0x00ABCDEF);
-        if (h != 0 && burnt[y * 512 + x] != 0) {
-            expected.assign(4, rgb(flame.r, flame.g, flame.b));
-        } else if (h != 0) {
-            const float a = static_cast<float>(h) / 255.0f;
-            const double alpha = a, inv = 1.0f - a;
-            int c[3] = {flame.r, flame.g, flame.b};
+        EXPECT_EQ(block(x, y), expectedBlock(x, y, std::vector<uint32_t>(4, 0x00ABCDEF)));
+    }
+}
+
+// The whole plane at once: heat of every value, 255 and cold pixels among them, flames and
+// blends mixed in every pattern, so that the blend batches fill across rows and the last one
+// of the frame is short.
+TEST_F(CompositeFixture, EveryBlockOfARandomPlaneIsItsOwn) {
+    Random random;
+    const auto draw = [&random] { return static_cast<uint32_t>(random.next()) << 15 | static_cast<uint32_t>(random.next()); };
+    for (int i = 0; i < kFramePixels; ++i) {
+        desktop[i] = draw() & 0xFFFFFF;
+        frame[i] = draw() & 0xFFFFFF;
+    }
+    for (int i = 0; i < kPlaneSize; ++i) {
+        const uint32_t bits = draw();
+        heat[i] = bits % 3 == 0 ? 0 : bits % 17 == 0 ? 255 : static_cast<uint8_t>(bits >> 8);
+        burnt[i] = (bits >> 16) % 3 == 0 ? 1 : 0;
+    }
+    const std::vector<uint32_t> before = frame;
+    composite();
+    int wrong = 0;
+    for (int y = 0; y < kPlaneHeight; ++y) {
+        for (int x = 0; x < kPlaneWidth; ++x) {
             const int outs[4] = {2 * y * 1024 + 2 * x, (2 * y + 1) * 1024 + 2 * x, 2 * y * 1024 + 2 * x + 1,
                                  (2 * y + 1) * 1024 + 2 * x + 1};
-            for (int k = 0; k < 4; ++k) {
-                for (int ch = 0; ch < 3; ++ch) {
-                    const uint32_t d = (desktop[outs[k]] >> (16 - 8 * ch)) & 0xFF;
-                    c[ch] = static_cast<int>(static_cast<float>(c[ch] * alpha + d * inv));
-                }
-                expected[k] = rgb(c[0], c[1], c[2]);
+            const std::vector<uint32_t> expected =
+                expectedBlock(x, y, {before[outs[0]], before[outs[1]], before[outs[2]], before[outs[3]]});
+            if (block(x, y) != expected && ++wrong <= 5) {
+                ADD_FAILURE() << "block (" << x << ", " << y << ") heat " << int{heat[y * 512 + x]} << " burnt "
+                              << int{burnt[y * 512 + x]};
             }
         }
-        EXPECT_EQ(block(x, y), expected);
     }
+    EXPECT_EQ(wrong, 0);
+}
+
+// One step of the blend for every heat that blends, every carried channel value and every
+// desktop channel value, as the SIMD level in force works it out (in integers), against the
+// double arithmetic.
+TEST_F(CompositeFixture, EveryBlendStepMatchesTheDoubleArithmetic) {
+    std::vector<uint8_t> heats(65536), carried(65536), desktops(65536), results(65536);
+    for (int i = 0; i < 65536; ++i) {
+        carried[i] = static_cast<uint8_t>(i >> 8);
+        desktops[i] = static_cast<uint8_t>(i);
+    }
+    int wrong = 0;
+    for (int h = 1; h < 255; ++h) {
+        std::fill(heats.begin(), heats.end(), static_cast<uint8_t>(h));
+        blendSteps(heats.data(), carried.data(), desktops.data(), results.data(), 65536);
+        const float a = static_cast<float>(h) / 255.0f;
+        const double alpha = a, inv = 1.0f - a;
+        for (int i = 0; i < 65536; ++i) {
+            const int expected = static_cast<int>(static_cast<float>(carried[i] * alpha + desktops[i] * inv));
+            if (results[i] != expected && ++wrong <= 5) {
+                ADD_FAILURE() << "heat " << h << " carried " << int{carried[i]} << " desktop " << int{desktops[i]}
+                              << ": " << int{results[i]} << " instead of " << expected;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(CompositeFixture, ColdPixelsKeepWhatTheFrameShowed) {
