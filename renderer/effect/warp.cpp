@@ -408,20 +408,26 @@ struct SourceBox {
     int x0, y0, x1, y1;
 };
 
+// A mesh gone wild (or not a number) takes the sample-by-sample path. Every corner is tested:
+// a minimum or maximum would pass a NaN over.
+constexpr float kFar = 1e6f;
+
+inline bool inReach(float v) {
+    return v > -kFar && v < kFar;
+}
+
 bool sourceBox(const Mesh& mesh, int cx, int cy, SourceBox& box) {
     const MeshNode* corners[4] = {&mesh.at(cx, cy), &mesh.at(cx + 1, cy), &mesh.at(cx, cy + 1),
                                   &mesh.at(cx + 1, cy + 1)};
     float minX = corners[0]->x, maxX = minX, minY = corners[0]->y, maxY = minY;
     for (const MeshNode* node : corners) {
+        if (!inReach(node->x) || !inReach(node->y)) {
+            return false;
+        }
         minX = node->x < minX ? node->x : minX;
         maxX = node->x > maxX ? node->x : maxX;
         minY = node->y < minY ? node->y : minY;
         maxY = node->y > maxY ? node->y : maxY;
-    }
-    // A mesh gone wild (or not a number) takes the sample-by-sample path.
-    const float far = 1e6f;
-    if (!(minX > -far && maxX < far && minY > -far && maxY < far)) {
-        return false;
     }
     box.x0 = samplePosition(minX, kPlaneWidth) > 0 ? samplePosition(minX, kPlaneWidth) - 1 : 0;
     box.y0 = samplePosition(minY, kPlaneHeight) > 0 ? samplePosition(minY, kPlaneHeight) - 1 : 0;
@@ -432,6 +438,37 @@ bool sourceBox(const Mesh& mesh, int cx, int cy, SourceBox& box) {
                  : kPlaneHeight - 1;
     return true;
 }
+
+#if defined(__SSE2__)
+// The same box, x and y of the four corners at once (each node is x, y, vx, vy).
+bool sourceBoxSse2(const Mesh& mesh, int cx, int cy, SourceBox& box) {
+    const __m128 tl = _mm_loadu_ps(&mesh.at(cx, cy).x);
+    const __m128 bl = _mm_loadu_ps(&mesh.at(cx, cy + 1).x);
+    const __m128 tr = _mm_loadu_ps(&mesh.at(cx + 1, cy).x);
+    const __m128 br = _mm_loadu_ps(&mesh.at(cx + 1, cy + 1).x);
+    const __m128 far = _mm_set1_ps(kFar), nearFar = _mm_set1_ps(-kFar);
+    __m128 reach = _mm_and_ps(_mm_cmplt_ps(tl, far), _mm_cmpgt_ps(tl, nearFar));
+    reach = _mm_and_ps(reach, _mm_and_ps(_mm_cmplt_ps(tr, far), _mm_cmpgt_ps(tr, nearFar)));
+    reach = _mm_and_ps(reach, _mm_and_ps(_mm_cmplt_ps(bl, far), _mm_cmpgt_ps(bl, nearFar)));
+    reach = _mm_and_ps(reach, _mm_and_ps(_mm_cmplt_ps(br, far), _mm_cmpgt_ps(br, nearFar)));
+    if ((_mm_movemask_ps(reach) & 3) != 3) {
+        return false;
+    }
+    // samplePosition of the extremes: clamped to the plane, then truncated.
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 last = _mm_setr_ps(kPlaneWidth - 1, kPlaneHeight - 1, 0, 0);
+    const __m128 low = _mm_min_ps(_mm_min_ps(tl, tr), _mm_min_ps(bl, br));
+    const __m128 high = _mm_max_ps(_mm_max_ps(tl, tr), _mm_max_ps(bl, br));
+    alignas(16) int32_t from[4], to[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(from), _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(low, zero), last)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(to), _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(high, zero), last)));
+    box.x0 = from[0] > 0 ? from[0] - 1 : 0;
+    box.y0 = from[1] > 0 ? from[1] - 1 : 0;
+    box.x1 = to[0] < kPlaneWidth - 1 ? to[0] + 1 : kPlaneWidth - 1;
+    box.y1 = to[1] < kPlaneHeight - 1 ? to[1] + 1 : kPlaneHeight - 1;
+    return true;
+}
+#endif
 
 // Whether every byte of the box holds the same value in each plane, and which.
 struct Uniformity {
@@ -474,8 +511,12 @@ constexpr int kTileColumns = kPlaneWidth / kTileSize;
 constexpr int kTileRows = kPlaneHeight / kTileSize;
 constexpr uint32_t kMixedTile = 0x100;
 
+// Each row of codes runs on for eight tiles that no box touches, so that eight tiles can be
+// read from any column.
+constexpr int kTileStride = kTileColumns + 8;
+
 struct TileSummary {
-    uint32_t codes[kTileRows][kTileColumns];
+    uint32_t codes[kTileRows][kTileStride];
 };
 
 // Which 8-byte tile rows of a band's chunk hold their first byte in all eight rows: one bit per
@@ -487,6 +528,7 @@ inline uint32_t tileCode(uint32_t matches, int tile, uint8_t first) {
 void summariseTilesSse2(const uint8_t* heat, const uint8_t* burnt, TileSummary& tiles) {
     const __m128i zero = _mm_setzero_si128();
     for (int ty = 0; ty < kTileRows; ++ty) {
+        std::memset(&tiles.codes[ty][kTileColumns], 0, (kTileStride - kTileColumns) * sizeof(uint32_t));
         const int band = ty * kTileSize * kPlaneWidth;
         for (int x = 0; x < kPlaneWidth; x += 16) {
             uint32_t matches[2];
@@ -520,6 +562,7 @@ __attribute__((target("avx2"))) void summariseTilesAvx2(const uint8_t* heat, con
     const __m256i firstOfTile = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8,
                                                  0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8);
     for (int ty = 0; ty < kTileRows; ++ty) {
+        std::memset(&tiles.codes[ty][kTileColumns], 0, (kTileStride - kTileColumns) * sizeof(uint32_t));
         const int band = ty * kTileSize * kPlaneWidth;
         for (int x = 0; x < kPlaneWidth; x += 32) {
             uint32_t matches[2];
@@ -544,15 +587,33 @@ __attribute__((target("avx2"))) void summariseTilesAvx2(const uint8_t* heat, con
     }
 }
 
-// Both planes at once: the codes of the box's tiles that differ from its first tile's.
+// Both planes at once: the codes of the box's tiles that differ from its first tile's, eight
+// tiles of a row at a time with the ones right of the box masked off.
 Uniformity uniformityFromTiles(const TileSummary& tiles, const SourceBox& box) {
     const int tx0 = box.x0 / kTileSize, tx1 = box.x1 / kTileSize;
     const int ty0 = box.y0 / kTileSize, ty1 = box.y1 / kTileSize;
     const uint32_t first = tiles.codes[ty0][tx0];
     uint32_t differs = 0;
-    for (int ty = ty0; ty <= ty1; ++ty) {
-        for (int tx = tx0; tx <= tx1; ++tx) {
-            differs |= tiles.codes[ty][tx] ^ first;
+    if (tx1 - tx0 < 8) {
+        const __m128i expected = _mm_set1_epi32(static_cast<int>(first));
+        const __m128i width = _mm_set1_epi32(tx1 - tx0 + 1);
+        const __m128i inBoxLow = _mm_cmpgt_epi32(width, _mm_setr_epi32(0, 1, 2, 3));
+        const __m128i inBoxHigh = _mm_cmpgt_epi32(width, _mm_setr_epi32(4, 5, 6, 7));
+        __m128i low = _mm_setzero_si128(), high = _mm_setzero_si128();
+        for (int ty = ty0; ty <= ty1; ++ty) {
+            const __m128i* row = reinterpret_cast<const __m128i*>(&tiles.codes[ty][tx0]);
+            low = _mm_or_si128(low, _mm_xor_si128(_mm_loadu_si128(row), expected));
+            high = _mm_or_si128(high, _mm_xor_si128(_mm_loadu_si128(row + 1), expected));
+        }
+        __m128i all = _mm_or_si128(_mm_and_si128(low, inBoxLow), _mm_and_si128(high, inBoxHigh));
+        all = _mm_or_si128(all, _mm_shuffle_epi32(all, _MM_SHUFFLE(1, 0, 3, 2)));
+        all = _mm_or_si128(all, _mm_shuffle_epi32(all, _MM_SHUFFLE(2, 3, 0, 1)));
+        differs = static_cast<uint32_t>(_mm_cvtsi128_si32(all));
+    } else {
+        for (int ty = ty0; ty <= ty1; ++ty) {
+            for (int tx = tx0; tx <= tx1; ++tx) {
+                differs |= tiles.codes[ty][tx] ^ first;
+            }
         }
     }
     Uniformity u;
@@ -614,7 +675,7 @@ void warpThroughTiles(const Mesh& mesh, WarpPlanes planes, const TileSummary& ti
     for (int cy = 0; cy < kCellRows; ++cy) {
         for (int cx = 0; cx < kCellColumns; ++cx) {
             SourceBox box;
-            if (sourceBox(mesh, cx, cy, box)) {
+            if (sourceBoxSse2(mesh, cx, cy, box)) {
                 fillOrSample(mesh, planes, cx, cy, uniformityFromTiles(tiles, box), sampleCell);
             } else {
                 fillOrSample(mesh, planes, cx, cy, Uniformity{}, sampleCellSse2);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "mesh.h"
 #include "numeric.h"
 
@@ -106,6 +108,29 @@ TEST_F(WarpFixture, PointsJustOffTheTopOrLeftEdgeSampleTheEdgePixel) {
                 ASSERT_EQ(heatOut[y * 512 + x], c.heat) << x << "," << y;
                 ASSERT_EQ(burntOut[y * 512 + x], c.burnt) << x << "," << y;
             }
+        }
+    }
+}
+
+// A corner that is not a number makes the walk's points NaN from the second column on, and
+// they sample column 0 (the clamp's choice): a cell next to it that reads a uniform region
+// must still be sampled, however the region's box looks without that corner.
+TEST_F(WarpFixture, NotANumberCornerIsSampledNotFilled) {
+    for (int y = 0; y < 384; ++y) {
+        for (int x = 0; x < 512; ++x) {
+            heat[y * 512 + x] = x == 0 ? 9 : 7;
+            burnt[y * 512 + x] = x == 0 ? 9 : 7;
+        }
+    }
+    // The top-right corner of cell (10, 10).
+    mesh.at(11, 10).x = std::numeric_limits<float>::quiet_NaN();
+    warp();
+    for (int y = 160; y < 176; ++y) {
+        ASSERT_EQ(heatOut[y * 512 + 160], 7) << y;
+        ASSERT_EQ(burntOut[y * 512 + 160], 7) << y;
+        for (int x = 161; x < 176; ++x) {
+            ASSERT_EQ(heatOut[y * 512 + x], 9) << x << "," << y;
+            ASSERT_EQ(burntOut[y * 512 + x], 9) << x << "," << y;
         }
     }
 }
