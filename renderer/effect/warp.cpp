@@ -55,6 +55,31 @@ void walkEdges(const Mesh& mesh, int cx, int cy, CellRows& rows) {
     }
 }
 
+#if defined(__SSE2__)
+// The same walk with the four edge coordinates lx, ly, rx, ry in the lanes of one register.
+void walkEdgesSse2(const Mesh& mesh, int cx, int cy, CellRows& rows) {
+    const MeshNode& tl = mesh.at(cx, cy);
+    const MeshNode& tr = mesh.at(cx + 1, cy);
+    const MeshNode& bl = mesh.at(cx, cy + 1);
+    const MeshNode& br = mesh.at(cx + 1, cy + 1);
+    const __m128 sixteen = _mm_set1_ps(16.0f);
+    __m128 edges = _mm_setr_ps(tl.x, tl.y, tr.x, tr.y);
+    const __m128 edgeSteps = _mm_div_ps(_mm_sub_ps(_mm_setr_ps(bl.x, bl.y, br.x, br.y), edges), sixteen);
+    for (int r = 0; r < kCellSize; r += 4) {
+        __m128 row0 = edges;
+        __m128 row1 = edges = _mm_add_ps(edges, edgeSteps);
+        __m128 row2 = edges = _mm_add_ps(edges, edgeSteps);
+        __m128 row3 = edges = _mm_add_ps(edges, edgeSteps);
+        edges = _mm_add_ps(edges, edgeSteps);
+        _MM_TRANSPOSE4_PS(row0, row1, row2, row3);
+        _mm_store_ps(rows.startX + r, row0);
+        _mm_store_ps(rows.startY + r, row1);
+        _mm_store_ps(rows.stepX + r, _mm_div_ps(_mm_sub_ps(row2, row0), sixteen));
+        _mm_store_ps(rows.stepY + r, _mm_div_ps(_mm_sub_ps(row3, row1), sixteen));
+    }
+}
+#endif
+
 // The cell's output rows in both planes, and which of them still need sampling.
 struct CellOutput {
     uint8_t* heat;
@@ -224,8 +249,8 @@ __attribute__((target("ssse3"))) inline void columnsToRowsSsse3(const __m128i (&
     rows[3] = _mm_unpackhi_epi64(rows23Low, rows23High);
 }
 
-// The same for eight rows, rows 0-3 in the low halves and 4-7 in the high ones.
-__attribute__((target("avx2"))) inline void columnsToRowsAvx2(const __m256i (&block)[4], __m128i (&rows)[8]) {
+// The same for eight rows, two to a register: rows 0-3 in the low halves, 4-7 in the high ones.
+__attribute__((target("avx2"))) inline void columnsToRowsAvx2(const __m256i (&block)[4], __m256i (&rows)[4]) {
     const __m256i transpose = _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,
                                                0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
     __m256i b[4];
@@ -236,14 +261,10 @@ __attribute__((target("avx2"))) inline void columnsToRowsAvx2(const __m256i (&bl
     const __m256i rows01High = _mm256_unpacklo_epi32(b[2], b[3]);
     const __m256i rows23Low = _mm256_unpackhi_epi32(b[0], b[1]);
     const __m256i rows23High = _mm256_unpackhi_epi32(b[2], b[3]);
-    const __m256i fourRows[4] = {
-        _mm256_unpacklo_epi64(rows01Low, rows01High), _mm256_unpackhi_epi64(rows01Low, rows01High),
-        _mm256_unpacklo_epi64(rows23Low, rows23High), _mm256_unpackhi_epi64(rows23Low, rows23High),
-    };
-    for (int r = 0; r < 4; ++r) {
-        rows[r] = _mm256_castsi256_si128(fourRows[r]);
-        rows[r + 4] = _mm256_extracti128_si256(fourRows[r], 1);
-    }
+    rows[0] = _mm256_unpacklo_epi64(rows01Low, rows01High);
+    rows[1] = _mm256_unpackhi_epi64(rows01Low, rows01High);
+    rows[2] = _mm256_unpacklo_epi64(rows23Low, rows23High);
+    rows[3] = _mm256_unpackhi_epi64(rows23Low, rows23High);
 }
 
 // Four rows at a time, one per lane, with the scalar walk's additions.
@@ -313,15 +334,63 @@ __attribute__((target("ssse3"))) void sampleWindowsSsse3(const CellRows& rows, W
     }
 }
 
-// Eight rows at a time, one per lane, with the scalar walk's additions.
+// Table t for two rows at once, one in each half: the same 16 source bytes in both halves,
+// each row's own indices.
+template <bool heat, bool burnt>
+__attribute__((target("avx2"))) inline void lookUpTablePair(const uint8_t* heatTable, const uint8_t* burntTable,
+                                                           __m256i& index, __m256i& heatRows, __m256i& burntRows) {
+    const __m256i select = _mm256_adds_epu8(index, _mm256_set1_epi8(0x70));
+    if (heat) {
+        const __m256i table = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(heatTable)));
+        heatRows = _mm256_or_si256(heatRows, _mm256_shuffle_epi8(table, select));
+    }
+    if (burnt) {
+        const __m256i table = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(burntTable)));
+        burntRows = _mm256_or_si256(burntRows, _mm256_shuffle_epi8(table, select));
+    }
+    index = _mm256_sub_epi8(index, _mm256_set1_epi8(16));
+}
+
+// Two neighbouring rows of the cell from the tables of the window that holds both.
+template <bool heat, bool burnt>
+__attribute__((target("avx2"))) inline void lookUpRowPair(WarpPlanes planes, const RowWindow& window,
+                                                         __m256i index, uint8_t* heatOut, uint8_t* burntOut) {
+    const uint8_t* heatSource = planes.heat.data() + window.base;
+    const uint8_t* burntSource = planes.burntMap.data() + window.base;
+    __m256i heatRows = _mm256_setzero_si256(), burntRows = _mm256_setzero_si256();
+    const int end = (window.tables >> window.wide) * kPlaneWidth;
+    if (window.wide != 0) {
+        for (int offset = 0; offset < end; offset += kPlaneWidth) {
+            lookUpTablePair<heat, burnt>(heatSource + offset, burntSource + offset, index, heatRows, burntRows);
+            lookUpTablePair<heat, burnt>(heatSource + offset + 16, burntSource + offset + 16, index, heatRows, burntRows);
+        }
+    } else {
+        for (int offset = 0; offset < end; offset += kPlaneWidth) {
+            lookUpTablePair<heat, burnt>(heatSource + offset, burntSource + offset, index, heatRows, burntRows);
+        }
+    }
+    if (heat) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(heatOut), _mm256_castsi256_si128(heatRows));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(heatOut + kPlaneWidth), _mm256_extracti128_si256(heatRows, 1));
+    }
+    if (burnt) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(burntOut), _mm256_castsi256_si128(burntRows));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(burntOut + kPlaneWidth), _mm256_extracti128_si256(burntRows, 1));
+    }
+}
+
+// Eight rows at a time, one per lane, with the scalar walk's additions. The lanes hold rows
+// 0, 2, 4, 6 then 1, 3, 5, 7 of the batch, so that each half of a transposed register holds
+// one of two neighbouring rows; the two share one window, the smallest that holds both.
 template <bool heat, bool burnt>
 __attribute__((target("avx2"))) void sampleWindowsAvx2(const CellRows& rows, WarpPlanes planes,
                                                       const CellOutput& out) {
+    const __m256i pairs = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
     for (int r = 0; r < kCellSize; r += 8) {
-        __m256 sx = _mm256_loadu_ps(rows.startX + r);
-        __m256 sy = _mm256_loadu_ps(rows.startY + r);
-        const __m256 stepX = _mm256_loadu_ps(rows.stepX + r);
-        const __m256 stepY = _mm256_loadu_ps(rows.stepY + r);
+        __m256 sx = _mm256_permutevar8x32_ps(_mm256_loadu_ps(rows.startX + r), pairs);
+        __m256 sy = _mm256_permutevar8x32_ps(_mm256_loadu_ps(rows.startY + r), pairs);
+        const __m256 stepX = _mm256_permutevar8x32_ps(_mm256_loadu_ps(rows.stepX + r), pairs);
+        const __m256 stepY = _mm256_permutevar8x32_ps(_mm256_loadu_ps(rows.stepY + r), pairs);
         // Each point as x | y << 16, for pmaddwd to weigh.
         __m256i points[kCellSize];
         __m256i firstX = _mm256_setzero_si256(), firstY = firstX, lastX = firstX, lastY = firstX;
@@ -335,8 +404,13 @@ __attribute__((target("avx2"))) void sampleWindowsAvx2(const CellRows& rows, War
             sx = _mm256_add_ps(sx, stepX);
             sy = _mm256_add_ps(sy, stepY);
         }
-        const __m256i xMin = _mm256_min_epi32(firstX, lastX), xMax = _mm256_max_epi32(firstX, lastX);
-        const __m256i yMin = _mm256_min_epi32(firstY, lastY), yMax = _mm256_max_epi32(firstY, lastY);
+        // Each row's extremes, then those of its pair (the other half).
+        __m256i xMin = _mm256_min_epi32(firstX, lastX), xMax = _mm256_max_epi32(firstX, lastX);
+        __m256i yMin = _mm256_min_epi32(firstY, lastY), yMax = _mm256_max_epi32(firstY, lastY);
+        xMin = _mm256_min_epi32(xMin, _mm256_permute2x128_si256(xMin, xMin, 1));
+        xMax = _mm256_max_epi32(xMax, _mm256_permute2x128_si256(xMax, xMax, 1));
+        yMin = _mm256_min_epi32(yMin, _mm256_permute2x128_si256(yMin, yMin, 1));
+        yMax = _mm256_max_epi32(yMax, _mm256_permute2x128_si256(yMax, yMax, 1));
         const __m256i xSpan = _mm256_sub_epi32(xMax, xMin);
         const __m256i wide = _mm256_srli_epi32(_mm256_cmpgt_epi32(xSpan, _mm256_set1_epi32(15)), 31);
         const __m256i tables = _mm256_sllv_epi32(_mm256_sub_epi32(yMax, _mm256_sub_epi32(yMin, _mm256_set1_epi32(1))), wide);
@@ -364,16 +438,18 @@ __attribute__((target("avx2"))) void sampleWindowsAvx2(const CellRows& rows, War
             }
             block[q] = _mm256_packus_epi16(_mm256_packs_epi32(j[0], j[1]), _mm256_packs_epi32(j[2], j[3]));
         }
-        __m128i index[8];
+        __m256i index[4];
         columnsToRowsAvx2(block, index);
-        for (int lane = 0; lane < 8; ++lane) {
-            uint8_t* heatOut = out.heat + (r + lane) * kPlaneWidth;
-            uint8_t* burntOut = out.burnt + (r + lane) * kPlaneWidth;
-            const RowWindow window = {lanes[0][lane], lanes[1][lane], lanes[2][lane], lanes[3][lane]};
+        for (int q = 0; q < 4; ++q) {
+            const int row = r + 2 * q;
+            uint8_t* heatOut = out.heat + row * kPlaneWidth;
+            uint8_t* burntOut = out.burnt + row * kPlaneWidth;
+            const RowWindow window = {lanes[0][q], lanes[1][q], lanes[2][q], lanes[3][q]};
             if (window.fits != 0) {
-                lookUpRow<heat, burnt>(planes, window, index[lane], heatOut, burntOut);
+                lookUpRowPair<heat, burnt>(planes, window, index[q], heatOut, burntOut);
             } else {
-                walkRow<heat, burnt>(rows, r + lane, planes, heatOut, burntOut);
+                walkRow<heat, burnt>(rows, row, planes, heatOut, burntOut);
+                walkRow<heat, burnt>(rows, row + 1, planes, heatOut + kPlaneWidth, burntOut + kPlaneWidth);
             }
         }
     }
@@ -635,6 +711,7 @@ void fillCell(uint8_t* out, uint8_t value) {
 // regions of the heat plane and whole burnt or unburnt regions of the map, which are most of
 // both. The result is the same as sampling.
 void fillOrSample(const Mesh& mesh, WarpPlanes planes, int cx, int cy, const Uniformity& uniform,
+                  void (*walk)(const Mesh&, int, int, CellRows&),
                   void (*sampleCell)(const CellRows&, WarpPlanes, const CellOutput&)) {
     const int corner = (kCellSize * cy) * kPlaneWidth + kCellSize * cx;
     uint8_t* heatOut = planes.heatOut.data() + corner;
@@ -649,7 +726,7 @@ void fillOrSample(const Mesh& mesh, WarpPlanes planes, int cx, int cy, const Uni
         return;
     }
     CellRows rows;
-    walkEdges(mesh, cx, cy, rows);
+    walk(mesh, cx, cy, rows);
     sampleCell(rows, planes, {heatOut, burntOut, !uniform.heat, !uniform.burnt});
 }
 
@@ -662,7 +739,7 @@ void warpScalar(const Mesh& mesh, WarpPlanes planes) {
             if (sourceBox(mesh, cx, cy, box)) {
                 uniform = uniformityScalar(planes.heat.data(), planes.burntMap.data(), box);
             }
-            fillOrSample(mesh, planes, cx, cy, uniform, sampleCellScalar);
+            fillOrSample(mesh, planes, cx, cy, uniform, walkEdges, sampleCellScalar);
         }
     }
 }
@@ -676,9 +753,9 @@ void warpThroughTiles(const Mesh& mesh, WarpPlanes planes, const TileSummary& ti
         for (int cx = 0; cx < kCellColumns; ++cx) {
             SourceBox box;
             if (sourceBoxSse2(mesh, cx, cy, box)) {
-                fillOrSample(mesh, planes, cx, cy, uniformityFromTiles(tiles, box), sampleCell);
+                fillOrSample(mesh, planes, cx, cy, uniformityFromTiles(tiles, box), walkEdgesSse2, sampleCell);
             } else {
-                fillOrSample(mesh, planes, cx, cy, Uniformity{}, sampleCellSse2);
+                fillOrSample(mesh, planes, cx, cy, Uniformity{}, walkEdgesSse2, sampleCellSse2);
             }
         }
     }
