@@ -750,6 +750,14 @@ void warpScalar(const Mesh& mesh, WarpPlanes planes) {
 void warpThroughTiles(const Mesh& mesh, WarpPlanes planes, const TileSummary& tiles,
                       void (*sampleCell)(const CellRows&, WarpPlanes, const CellOutput&)) {
     for (int cy = 0; cy < kCellRows; ++cy) {
+        // The next cell row's output lines, so that its writes need not wait for them.
+        if (cy + 1 < kCellRows) {
+            const int next = (cy + 1) * kCellSize * kPlaneWidth;
+            for (int offset = 0; offset < kCellSize * kPlaneWidth; offset += 64) {
+                _mm_prefetch(reinterpret_cast<const char*>(planes.heatOut.data() + next + offset), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(planes.burntOut.data() + next + offset), _MM_HINT_T0);
+            }
+        }
         for (int cx = 0; cx < kCellColumns; ++cx) {
             SourceBox box;
             if (sourceBoxSse2(mesh, cx, cy, box)) {
