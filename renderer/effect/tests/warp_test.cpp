@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+#include <utility>
+
 #include "mesh.h"
 #include "numeric.h"
 
@@ -110,6 +114,48 @@ TEST_F(WarpFixture, PointsJustOffTheTopOrLeftEdgeSampleTheEdgePixel) {
     }
 }
 
+// A corner that is not a number makes the walk's points NaN from the second column on, and
+// they sample column 0 (the clamp's choice): a cell next to it that reads a uniform region
+// must still be sampled, however the region's box looks without that corner.
+TEST_F(WarpFixture, NotANumberCornerIsSampledNotFilled) {
+    for (int y = 0; y < 384; ++y) {
+        for (int x = 0; x < 512; ++x) {
+            heat[y * 512 + x] = x == 0 ? 9 : 7;
+            burnt[y * 512 + x] = x == 0 ? 9 : 7;
+        }
+    }
+    // The top-right corner of cell (10, 10).
+    mesh.at(11, 10).x = std::numeric_limits<float>::quiet_NaN();
+    warp();
+    for (int y = 160; y < 176; ++y) {
+        ASSERT_EQ(heatOut[y * 512 + 160], 7) << y;
+        ASSERT_EQ(burntOut[y * 512 + 160], 7) << y;
+        for (int x = 161; x < 176; ++x) {
+            ASSERT_EQ(heatOut[y * 512 + x], 9) << x << "," << y;
+            ASSERT_EQ(burntOut[y * 512 + x], 9) << x << "," << y;
+        }
+    }
+}
+
+// One pixel that differs from a uniform region, at every position a region's summary could
+// overlook: the cell around it must be sampled, in both planes.
+TEST_F(WarpFixture, LonePixelInAUniformRegionIsSampled) {
+    for (int dy = 0; dy < 8; ++dy) {
+        for (int dx = 0; dx < 8; ++dx) {
+            SCOPED_TRACE(::testing::Message() << "at " << dx << "," << dy);
+            std::fill(heat.bytes.begin(), heat.bytes.begin() + 512 * 384, 0);
+            std::fill(burnt.bytes.begin(), burnt.bytes.begin() + 512 * 384, 1);
+            const int at = (200 + dy) * 512 + 136 + dx;
+            heat[at] = 9;
+            burnt[at] = 0;
+            warp();
+            ASSERT_EQ(heatOut[at], 9);
+            ASSERT_EQ(burntOut[at], 0);
+            ASSERT_EQ(heatOut[at + 1] + heatOut[at - 1] + heatOut[at + 512] + heatOut[at - 512], 0);
+        }
+    }
+}
+
 // The walk as written, one sample at a time, for comparison with the warp's shortcuts.
 void referenceWarp(const Mesh& mesh, const Plane& heat, const Plane& burnt, Plane& heatOut,
                    Plane& burntOut) {
@@ -162,6 +208,81 @@ TEST_F(WarpFixture, ShortcutsSampleExactlyLikeTheWalk) {
     warp();
     EXPECT_EQ(heatOut.bytes, expectedHeat.bytes);
     EXPECT_EQ(burntOut.bytes, expectedBurnt.bytes);
+}
+
+// Every path (the ctest runs force each SIMD level) against the walk on meshes that the springs
+// would never make: rows that cross many source rows, cells too wide or too tall for the
+// lookup windows, folded cells that walk backwards, and points clamped at every edge. The
+// planes are uniform in blocks, noisy in others, so that some cells are filled and some
+// sampled, and rows of different windows meet in one batch.
+TEST_F(WarpFixture, DistortedMeshesSampleExactlyLikeTheWalk) {
+    uint32_t noise = 2024;
+    const auto next = [&noise] {
+        noise = noise * 1103515245u + 12345u;
+        return noise >> 8;
+    };
+    // A random offset in [-range, range] pixels, in steps of 1/256.
+    const auto jitter = [&next](float range) {
+        return (static_cast<float>(next() % 513u) - 256.0f) * (range / 256.0f);
+    };
+    const struct {
+        const char* name;
+        float jitter;       // on every node, boundary nodes included
+        int stretchEvery;   // every so many columns and rows pulled apart (0: none)
+        bool fold;          // neighbouring columns and rows swapped
+        float push;         // scale about the centre: beyond 1 pushes the edges off the plane
+    } cases[] = {
+        {"jittered", 6.0f, 0, false, 1.0f},
+        {"rows across many source rows", 24.0f, 0, false, 1.0f},
+        {"stretched", 3.0f, 5, false, 1.0f},
+        {"folded", 4.0f, 0, true, 1.0f},
+        {"pushed off the plane", 5.0f, 0, false, 1.3f},
+        {"folded, stretched and off the plane", 10.0f, 3, true, 1.2f},
+    };
+    const Mesh grid = mesh;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int seed = 0; seed < 3; ++seed) {
+            SCOPED_TRACE(seed);
+            mesh = grid;
+            for (int j = 0; j < 33; ++j) {
+                for (int i = 0; i < 25; ++i) {
+                    MeshNode& node = mesh.at(j, i);
+                    if (c.stretchEvery != 0) {
+                        node.x += (j % c.stretchEvery == 0 ? 30.0f : 0.0f) - (j % c.stretchEvery == 1 ? 30.0f : 0.0f);
+                        node.y += (i % c.stretchEvery == 0 ? 25.0f : 0.0f) - (i % c.stretchEvery == 1 ? 25.0f : 0.0f);
+                    }
+                    node.x = 256.0f + (node.x - 256.0f) * c.push + jitter(c.jitter);
+                    node.y = 192.0f + (node.y - 192.0f) * c.push + jitter(c.jitter);
+                }
+            }
+            if (c.fold) {
+                for (int j = 2; j < 31; j += 4) {
+                    for (int i = 0; i < 25; ++i) {
+                        std::swap(mesh.at(j, i).x, mesh.at(j + 1, i).x);
+                    }
+                }
+                for (int i = 3; i < 23; i += 5) {
+                    for (int j = 0; j < 33; ++j) {
+                        std::swap(mesh.at(j, i).y, mesh.at(j, i + 1).y);
+                    }
+                }
+            }
+            // 8 x 8 blocks: a third noisy, the rest one value (0, 1 or a random one).
+            for (int y = 0; y < 384; ++y) {
+                for (int x = 0; x < 512; ++x) {
+                    const uint32_t block = ((x / 8) * 7919u + (y / 8) * 104729u + seed * 31u) % 9u;
+                    heat[y * 512 + x] = block < 3 ? static_cast<uint8_t>(next()) : static_cast<uint8_t>(block / 3 * 90);
+                    burnt[y * 512 + x] = block % 3 == 0 ? static_cast<uint8_t>(next() & 1) : static_cast<uint8_t>(block & 1);
+                }
+            }
+            Plane expectedHeat, expectedBurnt;
+            referenceWarp(mesh, heat, burnt, expectedHeat, expectedBurnt);
+            warp();
+            ASSERT_EQ(heatOut.bytes, expectedHeat.bytes);
+            ASSERT_EQ(burntOut.bytes, expectedBurnt.bytes);
+        }
+    }
 }
 
 }  // namespace
