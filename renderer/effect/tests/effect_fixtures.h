@@ -11,6 +11,22 @@
 
 namespace varnolt::fixtures {
 
+// A xorshift generator for the tests' random planes, meshes and bit patterns: fixed seeds,
+// the same numbers on every platform, and none of the effect's own draws.
+class TestNoise {
+public:
+    explicit TestNoise(uint32_t seed) : state_(seed) {}
+    uint32_t next() {
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return state_;
+    }
+
+private:
+    uint32_t state_;
+};
+
 // A desktop of the given size whose pixel (x, y) is colourAt(x, y) as 0x00RRGGBB.
 class SyntheticDesktop final : public DesktopPicture {
 public:

@@ -271,13 +271,8 @@ TEST_F(HeatFixture, DiffusionFollowsTheRulesOnAnyPlaneAndMap) {
         {"one texel", 1, 1},                 {"map wider than the plane", 700, 2},
         {"no map", 0, 0},
     };
-    uint32_t state = 88172645u;
-    const auto next = [&state]() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
+    fixtures::TestNoise noise(88172645u);
+    const auto next = [&noise]() { return noise.next(); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         cooling.width = c.width;

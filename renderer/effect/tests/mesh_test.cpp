@@ -1,5 +1,6 @@
 #include "mesh.h"
 
+#include "effect_fixtures.h"
 #include "numeric.h"
 
 #include <gtest/gtest.h>
@@ -139,13 +140,8 @@ uint64_t meshHash(const Mesh& mesh) {
 // and the smallest subnormals in the velocities of boundary nodes.
 void stir(Mesh& mesh) {
     initMesh(mesh);
-    uint32_t state = 2463534242u;
-    const auto next = [&state]() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
+    fixtures::TestNoise noise(2463534242u);
+    const auto next = [&noise]() { return noise.next(); };
     for (int j = 0; j < 33; ++j) {
         for (int i = 0; i < 25; ++i) {
             MeshNode& node = mesh.at(j, i);

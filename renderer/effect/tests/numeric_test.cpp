@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "effect_fixtures.h"
+
 namespace varnolt {
 namespace {
 
@@ -127,12 +129,9 @@ TEST(FastLengths, MatchFastLengthOnRandomAndSpecialSquares) {
         check.add(s);
     }
     // Every bit pattern is fair: the exact path must catch what the double steps cannot serve.
-    uint32_t state = 12345;
+    fixtures::TestNoise noise(12345);
     for (int i = 0; i < 2000000; ++i) {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        check.add(floatFromBits(state));
+        check.add(floatFromBits(noise.next()));
     }
 }
 
