@@ -22,9 +22,14 @@ flagBefore=$(e2e_probe saver-active)
 modeBefore=$(e2e_probe display-mode)
 host_start saver /s
 window=$(e2e_wait_window Varnolt_Main 20)
-geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-    /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
-e2e_expect_eq "saver window geometry" "0 0 1024 768" "$geometry"
+windowGeometry() {
+    xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+coversScreen() { [[ $(windowGeometry) == "0 0 1024 768" ]]; }
+# The X window can be named before Wine has given it its size.
+e2e_poll 10 coversScreen || true
+e2e_expect_eq "saver window geometry" "0 0 1024 768" "$(windowGeometry)"
 host_wait_processes Varnolt.dll 2 10
 
 # Anywhere in the band along the right or the bottom edge, the saver goes on.
