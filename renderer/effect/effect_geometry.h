@@ -19,9 +19,10 @@ constexpr int32_t kCentreOffset = 192 * kPlaneWidth + 256;  // 98,560
 
 // A 512 x 384 byte plane followed by a zero gutter. Diffusion forms its sample offsets from a
 // row's offset and a column, so the samples right of column 511 read column 0 of the next row
-// and the samples below row 383 read the gutter, which nothing writes and which stays 0.
+// and the samples below row 383 read the gutter, which nothing writes and which stays 0. The
+// warp's row windows read up to 15 rows and 31 columns past the last row they sample.
 struct Plane {
-    static constexpr int kGutter = 2 * kPlaneWidth;
+    static constexpr int kGutter = 16 * kPlaneWidth;
     std::vector<uint8_t> bytes = std::vector<uint8_t>(kPlaneSize + kGutter, 0);
 
     uint8_t* data() { return bytes.data(); }

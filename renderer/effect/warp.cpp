@@ -168,6 +168,9 @@ struct RowWindow {
     int32_t fits;    // all ones when the row fits
 };
 
+// An index selects in at most 16 tables: past that its bytes would wrap round to valid ones.
+constexpr int kSelectableTables = 16;
+
 // Table t of the row: select = adds(j - 16 t, 0x70) keeps bit 7 clear, with the byte's position
 // in the low four bits, exactly when j falls in table t, and pshufb gives 0 for every other
 // index; the OR over the tables is the walk's sample.
@@ -301,7 +304,7 @@ __attribute__((target("ssse3"))) void sampleWindowsSsse3(const CellRows& rows, W
             _mm_and_si128(_mm_cmpgt_epi32(yMin, minusOne), _mm_cmplt_epi32(yMax, _mm_set1_epi32(kPlaneHeight))));
         const __m128i fits = _mm_and_si128(
             inPlane, _mm_and_si128(_mm_cmplt_epi32(xSpan, _mm_set1_epi32(32)),
-                                   _mm_cmplt_epi32(tables, _mm_set1_epi32(17))));
+                                   _mm_cmplt_epi32(tables, _mm_set1_epi32(kSelectableTables + 1))));
         const __m128i rowWidth = _mm_add_epi32(_mm_set1_epi32(16), _mm_and_si128(wideMask, _mm_set1_epi32(16)));
         const __m128i weights = _mm_or_si128(_mm_set1_epi32(1), _mm_slli_epi32(rowWidth, 16));
         const __m128i firstIndex = _mm_madd_epi16(_mm_or_si128(xMin, _mm_slli_epi32(yMin, 16)), weights);
@@ -351,59 +354,71 @@ __attribute__((target("avx2"))) inline void lookUpTablePair(const uint8_t* heatT
     index = _mm256_sub_epi8(index, _mm256_set1_epi8(16));
 }
 
-// Two neighbouring rows of the cell from the tables of the window that holds both.
-template <bool heat, bool burnt>
-__attribute__((target("avx2"))) inline void lookUpRowPair(WarpPlanes planes, const RowWindow& window,
-                                                         __m256i index, uint8_t* heatOut, uint8_t* burntOut) {
-    const uint8_t* heatSource = planes.heat.data() + window.base;
-    const uint8_t* burntSource = planes.burntMap.data() + window.base;
-    __m256i heatRows = _mm256_setzero_si256(), burntRows = _mm256_setzero_si256();
-    const int end = (window.tables >> window.wide) * kPlaneWidth;
-    if (window.wide != 0) {
-        for (int offset = 0; offset < end; offset += kPlaneWidth) {
-            lookUpTablePair<heat, burnt>(heatSource + offset, burntSource + offset, index, heatRows, burntRows);
-            lookUpTablePair<heat, burnt>(heatSource + offset + 16, burntSource + offset + 16, index, heatRows, burntRows);
-        }
-    } else {
-        for (int offset = 0; offset < end; offset += kPlaneWidth) {
-            lookUpTablePair<heat, burnt>(heatSource + offset, burntSource + offset, index, heatRows, burntRows);
-        }
+// The four row pairs of a batch looked up together, one source row of each at a time, for as
+// many source rows as the tallest window has: four independent chains and one loop instead of
+// a loop of its own length per pair. A shorter window's extra tables select nothing, since its
+// indices have already fallen below 0 (no window has more than 16 tables), and lie at most 15
+// rows below it, inside the plane's gutter.
+template <bool heat, bool burnt, bool wide>
+__attribute__((target("avx2"))) inline void lookUpBatchAvx2(WarpPlanes planes, const int32_t* base, int sourceRows,
+                                                           __m256i (&index)[4], __m256i (&heatRows)[4],
+                                                           __m256i (&burntRows)[4]) {
+    const uint8_t* heatSource[4];
+    const uint8_t* burntSource[4];
+    for (int q = 0; q < 4; ++q) {
+        heatSource[q] = planes.heat.data() + base[q];
+        burntSource[q] = planes.burntMap.data() + base[q];
+        heatRows[q] = burntRows[q] = _mm256_setzero_si256();
     }
-    if (heat) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(heatOut), _mm256_castsi256_si128(heatRows));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(heatOut + kPlaneWidth), _mm256_extracti128_si256(heatRows, 1));
-    }
-    if (burnt) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(burntOut), _mm256_castsi256_si128(burntRows));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(burntOut + kPlaneWidth), _mm256_extracti128_si256(burntRows, 1));
+    for (int offset = 0; offset < sourceRows * kPlaneWidth; offset += kPlaneWidth) {
+#pragma GCC unroll 4
+        for (int q = 0; q < 4; ++q) {
+            lookUpTablePair<heat, burnt>(heatSource[q] + offset, burntSource[q] + offset, index[q], heatRows[q],
+                                         burntRows[q]);
+            if (wide) {
+                lookUpTablePair<heat, burnt>(heatSource[q] + offset + 16, burntSource[q] + offset + 16, index[q],
+                                             heatRows[q], burntRows[q]);
+            }
+        }
     }
 }
 
 // Eight rows at a time, one per lane, with the scalar walk's additions. The lanes hold rows
 // 0, 2, 4, 6 then 1, 3, 5, 7 of the batch, so that each half of a transposed register holds
-// one of two neighbouring rows; the two share one window, the smallest that holds both.
+// one of two neighbouring rows; the two share one window, the smallest that holds both. The
+// four windows of a batch share one width: 32 columns when any of them spans more than 16.
 template <bool heat, bool burnt>
 __attribute__((target("avx2"))) void sampleWindowsAvx2(const CellRows& rows, WarpPlanes planes,
                                                       const CellOutput& out) {
     const __m256i pairs = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
-    for (int r = 0; r < kCellSize; r += 8) {
-        __m256 sx = _mm256_permutevar8x32_ps(_mm256_loadu_ps(rows.startX + r), pairs);
-        __m256 sy = _mm256_permutevar8x32_ps(_mm256_loadu_ps(rows.startY + r), pairs);
-        const __m256 stepX = _mm256_permutevar8x32_ps(_mm256_loadu_ps(rows.stepX + r), pairs);
-        const __m256 stepY = _mm256_permutevar8x32_ps(_mm256_loadu_ps(rows.stepY + r), pairs);
-        // Each point as x | y << 16, for pmaddwd to weigh.
-        __m256i points[kCellSize];
-        __m256i firstX = _mm256_setzero_si256(), firstY = firstX, lastX = firstX, lastY = firstX;
-        for (int c = 0; c < kCellSize; ++c) {
-            lastX = _mm256_cvttps_epi32(sx);
-            lastY = _mm256_cvttps_epi32(sy);
+    // The two batches walk side by side, so that their four chains of additions overlap.
+    constexpr int kBatches = kCellSize / 8;
+    __m256 sx[kBatches], sy[kBatches], stepX[kBatches], stepY[kBatches];
+    for (int b = 0; b < kBatches; ++b) {
+        sx[b] = _mm256_permutevar8x32_ps(_mm256_loadu_ps(rows.startX + 8 * b), pairs);
+        sy[b] = _mm256_permutevar8x32_ps(_mm256_loadu_ps(rows.startY + 8 * b), pairs);
+        stepX[b] = _mm256_permutevar8x32_ps(_mm256_loadu_ps(rows.stepX + 8 * b), pairs);
+        stepY[b] = _mm256_permutevar8x32_ps(_mm256_loadu_ps(rows.stepY + 8 * b), pairs);
+    }
+    // Each point as x | y << 16, for pmaddwd to weigh.
+    __m256i allPoints[kBatches][kCellSize];
+    __m256i firstXs[kBatches], firstYs[kBatches], lastXs[kBatches], lastYs[kBatches];
+    for (int c = 0; c < kCellSize; ++c) {
+        for (int b = 0; b < kBatches; ++b) {
+            lastXs[b] = _mm256_cvttps_epi32(sx[b]);
+            lastYs[b] = _mm256_cvttps_epi32(sy[b]);
             if (c == 0) {
-                firstX = lastX, firstY = lastY;
+                firstXs[b] = lastXs[b], firstYs[b] = lastYs[b];
             }
-            points[c] = _mm256_or_si256(lastX, _mm256_slli_epi32(lastY, 16));
-            sx = _mm256_add_ps(sx, stepX);
-            sy = _mm256_add_ps(sy, stepY);
+            allPoints[b][c] = _mm256_or_si256(lastXs[b], _mm256_slli_epi32(lastYs[b], 16));
+            sx[b] = _mm256_add_ps(sx[b], stepX[b]);
+            sy[b] = _mm256_add_ps(sy[b], stepY[b]);
         }
+    }
+    for (int b = 0; b < kBatches; ++b) {
+        const int r = 8 * b;
+        const __m256i* points = allPoints[b];
+        const __m256i firstX = firstXs[b], firstY = firstYs[b], lastX = lastXs[b], lastY = lastYs[b];
         // Each row's extremes, then those of its pair (the other half).
         __m256i xMin = _mm256_min_epi32(firstX, lastX), xMax = _mm256_max_epi32(firstX, lastX);
         __m256i yMin = _mm256_min_epi32(firstY, lastY), yMax = _mm256_max_epi32(firstY, lastY);
@@ -411,25 +426,27 @@ __attribute__((target("avx2"))) void sampleWindowsAvx2(const CellRows& rows, War
         xMax = _mm256_max_epi32(xMax, _mm256_permute2x128_si256(xMax, xMax, 1));
         yMin = _mm256_min_epi32(yMin, _mm256_permute2x128_si256(yMin, yMin, 1));
         yMax = _mm256_max_epi32(yMax, _mm256_permute2x128_si256(yMax, yMax, 1));
-        const __m256i xSpan = _mm256_sub_epi32(xMax, xMin);
-        const __m256i wide = _mm256_srli_epi32(_mm256_cmpgt_epi32(xSpan, _mm256_set1_epi32(15)), 31);
-        const __m256i tables = _mm256_sllv_epi32(_mm256_sub_epi32(yMax, _mm256_sub_epi32(yMin, _mm256_set1_epi32(1))), wide);
         // Inside the plane truncation is the clamped conversion of the walk.
         const __m256i minusOne = _mm256_set1_epi32(-1);
         const __m256i inPlane = _mm256_and_si256(
             _mm256_and_si256(_mm256_cmpgt_epi32(xMin, minusOne), _mm256_cmpgt_epi32(_mm256_set1_epi32(kPlaneWidth), xMax)),
             _mm256_and_si256(_mm256_cmpgt_epi32(yMin, minusOne), _mm256_cmpgt_epi32(_mm256_set1_epi32(kPlaneHeight), yMax)));
+        const __m256i xSpan = _mm256_sub_epi32(xMax, xMin);
+        const bool wide =
+            _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(inPlane, _mm256_cmpgt_epi32(xSpan, _mm256_set1_epi32(15))))) != 0;
+        const int rowWidth = wide ? 32 : 16;
+        const __m256i sourceRows = _mm256_sub_epi32(yMax, _mm256_sub_epi32(yMin, _mm256_set1_epi32(1)));
         const __m256i fits = _mm256_and_si256(
-            inPlane, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(32), xSpan),
-                                      _mm256_cmpgt_epi32(_mm256_set1_epi32(17), tables)));
-        const __m256i rowWidth = _mm256_sllv_epi32(_mm256_set1_epi32(16), wide);
-        const __m256i weights = _mm256_or_si256(_mm256_set1_epi32(1), _mm256_slli_epi32(rowWidth, 16));
+            inPlane, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(rowWidth), xSpan),
+                                      _mm256_cmpgt_epi32(_mm256_set1_epi32(kSelectableTables / (rowWidth / 16) + 1), sourceRows)));
+        const __m256i weights = _mm256_set1_epi32(1 | rowWidth << 16);
         const __m256i firstIndex = _mm256_madd_epi16(_mm256_or_si256(xMin, _mm256_slli_epi32(yMin, 16)), weights);
-        int32_t lanes[4][8];
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[0]), _mm256_add_epi32(xMin, _mm256_slli_epi32(yMin, 9)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[1]), tables);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[2]), wide);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[3]), fits);
+        // A window that does not fit reads from the plane's start, harmlessly, and is walked.
+        int32_t lanes[3][8];
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[0]),
+                            _mm256_and_si256(fits, _mm256_add_epi32(xMin, _mm256_slli_epi32(yMin, 9))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[1]), _mm256_and_si256(fits, sourceRows));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[2]), fits);
         __m256i block[4];
         for (int q = 0; q < 4; ++q) {
             __m256i j[4];
@@ -440,13 +457,31 @@ __attribute__((target("avx2"))) void sampleWindowsAvx2(const CellRows& rows, War
         }
         __m256i index[4];
         columnsToRowsAvx2(block, index);
+        int tallest = 0;
+        for (int q = 0; q < 4; ++q) {
+            tallest = lanes[1][q] > tallest ? lanes[1][q] : tallest;
+        }
+        __m256i heatRows[4], burntRows[4];
+        if (wide) {
+            lookUpBatchAvx2<heat, burnt, true>(planes, lanes[0], tallest, index, heatRows, burntRows);
+        } else {
+            lookUpBatchAvx2<heat, burnt, false>(planes, lanes[0], tallest, index, heatRows, burntRows);
+        }
         for (int q = 0; q < 4; ++q) {
             const int row = r + 2 * q;
             uint8_t* heatOut = out.heat + row * kPlaneWidth;
             uint8_t* burntOut = out.burnt + row * kPlaneWidth;
-            const RowWindow window = {lanes[0][q], lanes[1][q], lanes[2][q], lanes[3][q]};
-            if (window.fits != 0) {
-                lookUpRowPair<heat, burnt>(planes, window, index[q], heatOut, burntOut);
+            if (lanes[2][q] != 0) {
+                if (heat) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(heatOut), _mm256_castsi256_si128(heatRows[q]));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(heatOut + kPlaneWidth),
+                                     _mm256_extracti128_si256(heatRows[q], 1));
+                }
+                if (burnt) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(burntOut), _mm256_castsi256_si128(burntRows[q]));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(burntOut + kPlaneWidth),
+                                     _mm256_extracti128_si256(burntRows[q], 1));
+                }
             } else {
                 walkRow<heat, burnt>(rows, row, planes, heatOut, burntOut);
                 walkRow<heat, burnt>(rows, row + 1, planes, heatOut + kPlaneWidth, burntOut + kPlaneWidth);
@@ -637,11 +672,15 @@ __attribute__((target("avx2"))) void summariseTilesAvx2(const uint8_t* heat, con
     const __m256i zero = _mm256_setzero_si256();
     const __m256i firstOfTile = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8,
                                                  0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8);
+    const __m256i firstByte = _mm256_set1_epi64x(0xFF);
+    const __m256i mixed = _mm256_set1_epi64x(kMixedTile);
+    const __m256i lowWords = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
     for (int ty = 0; ty < kTileRows; ++ty) {
         std::memset(&tiles.codes[ty][kTileColumns], 0, (kTileStride - kTileColumns) * sizeof(uint32_t));
         const int band = ty * kTileSize * kPlaneWidth;
         for (int x = 0; x < kPlaneWidth; x += 32) {
-            uint32_t matches[2];
+            // Each of the four tiles of the chunk is one 64-bit lane: its code there.
+            __m256i codes[2];
             const uint8_t* planes[2] = {heat + band + x, burnt + band + x};
             for (int p = 0; p < 2; ++p) {
                 const uint8_t* chunk = planes[p];
@@ -652,13 +691,13 @@ __attribute__((target("avx2"))) void summariseTilesAvx2(const uint8_t* heat, con
                     const __m256i row = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(chunk + r * kPlaneWidth));
                     differs = _mm256_or_si256(differs, _mm256_xor_si256(row, expected));
                 }
-                matches[p] = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(differs, zero)));
+                const __m256i uniform = _mm256_cmpeq_epi64(differs, zero);
+                codes[p] = _mm256_or_si256(_mm256_and_si256(uniform, _mm256_and_si256(top, firstByte)),
+                                           _mm256_andnot_si256(uniform, mixed));
             }
-            for (int tile = 0; tile < 4; ++tile) {
-                tiles.codes[ty][x / kTileSize + tile] =
-                    tileCode(matches[0], tile, planes[0][kTileSize * tile]) |
-                    tileCode(matches[1], tile, planes[1][kTileSize * tile]) << 16;
-            }
+            const __m256i both = _mm256_or_si256(codes[0], _mm256_slli_epi64(codes[1], 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&tiles.codes[ty][x / kTileSize]),
+                             _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(both, lowWords)));
         }
     }
 }
@@ -745,26 +784,59 @@ void warpScalar(const Mesh& mesh, WarpPlanes planes) {
 }
 
 #if defined(__SSE2__)
+// A band's 16 output rows of one plane, each a copy of the band's fill row: the value of each
+// uniform cell in its 16 columns. Whole rows stored in order cost the memory system far less
+// than 16 short rows a cell; the cells that are sampled then overwrite their own columns.
+void storeBandSse2(const uint8_t* fill, uint8_t* out) {
+    for (int r = 0; r < kCellSize; ++r, out += kPlaneWidth) {
+        for (int x = 0; x < kPlaneWidth; x += 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_load_si128(reinterpret_cast<const __m128i*>(fill + x)));
+        }
+    }
+}
+
+__attribute__((target("avx2"))) void storeBandAvx2(const uint8_t* fill, uint8_t* out) {
+    for (int r = 0; r < kCellSize; ++r, out += kPlaneWidth) {
+        for (int x = 0; x < kPlaneWidth; x += 32) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                                _mm256_load_si256(reinterpret_cast<const __m256i*>(fill + x)));
+        }
+    }
+}
+
+struct BandSteps {
+    void (*sampleCell)(const CellRows&, WarpPlanes, const CellOutput&);
+    void (*storeBand)(const uint8_t*, uint8_t*);
+};
+
 // The tiles decide which cells need sampling; a cell with a box (its corners in reach) takes
 // the level's sampler, any other the SSE2 one, which assumes nothing about the walk.
-void warpThroughTiles(const Mesh& mesh, WarpPlanes planes, const TileSummary& tiles,
-                      void (*sampleCell)(const CellRows&, WarpPlanes, const CellOutput&)) {
+void warpThroughTiles(const Mesh& mesh, WarpPlanes planes, const TileSummary& tiles, BandSteps steps) {
     for (int cy = 0; cy < kCellRows; ++cy) {
-        // The next cell row's output lines, so that its writes need not wait for them.
-        if (cy + 1 < kCellRows) {
-            const int next = (cy + 1) * kCellSize * kPlaneWidth;
-            for (int offset = 0; offset < kCellSize * kPlaneWidth; offset += 64) {
-                _mm_prefetch(reinterpret_cast<const char*>(planes.heatOut.data() + next + offset), _MM_HINT_T0);
-                _mm_prefetch(reinterpret_cast<const char*>(planes.burntOut.data() + next + offset), _MM_HINT_T0);
-            }
-        }
+        alignas(32) uint8_t heatFill[kPlaneWidth];
+        alignas(32) uint8_t burntFill[kPlaneWidth];
+        Uniformity uniform[kCellColumns];
+        bool inReach[kCellColumns];
         for (int cx = 0; cx < kCellColumns; ++cx) {
             SourceBox box;
-            if (sourceBoxSse2(mesh, cx, cy, box)) {
-                fillOrSample(mesh, planes, cx, cy, uniformityFromTiles(tiles, box), walkEdgesSse2, sampleCell);
-            } else {
-                fillOrSample(mesh, planes, cx, cy, Uniformity{}, walkEdgesSse2, sampleCellSse2);
+            inReach[cx] = sourceBoxSse2(mesh, cx, cy, box);
+            uniform[cx] = inReach[cx] ? uniformityFromTiles(tiles, box) : Uniformity{};
+            std::memset(heatFill + kCellSize * cx, uniform[cx].heatValue, kCellSize);
+            std::memset(burntFill + kCellSize * cx, uniform[cx].burntValue, kCellSize);
+        }
+        const int band = kCellSize * cy * kPlaneWidth;
+        steps.storeBand(heatFill, planes.heatOut.data() + band);
+        steps.storeBand(burntFill, planes.burntOut.data() + band);
+        for (int cx = 0; cx < kCellColumns; ++cx) {
+            const Uniformity& u = uniform[cx];
+            if (u.heat && u.burnt) {
+                continue;
             }
+            const int corner = band + kCellSize * cx;
+            CellRows rows;
+            walkEdgesSse2(mesh, cx, cy, rows);
+            (inReach[cx] ? steps.sampleCell : sampleCellSse2)(
+                rows, planes, {planes.heatOut.data() + corner, planes.burntOut.data() + corner, !u.heat, !u.burnt});
         }
     }
 }
@@ -777,17 +849,17 @@ void warpThroughMesh(const Mesh& mesh, WarpPlanes planes) {
     const SimdLevel level = simdLevel();
     if (level >= SimdLevel::Sse2) {
         TileSummary tiles;
-        auto sampleCell = sampleCellSse2;
+        BandSteps steps{sampleCellSse2, storeBandSse2};
         if (level >= SimdLevel::Avx2) {
             summariseTilesAvx2(planes.heat.data(), planes.burntMap.data(), tiles);
-            sampleCell = sampleCellAvx2;
+            steps = {sampleCellAvx2, storeBandAvx2};
         } else {
             summariseTilesSse2(planes.heat.data(), planes.burntMap.data(), tiles);
             if (level >= SimdLevel::Ssse3) {
-                sampleCell = sampleCellSsse3;
+                steps.sampleCell = sampleCellSsse3;
             }
         }
-        warpThroughTiles(mesh, planes, tiles, sampleCell);
+        warpThroughTiles(mesh, planes, tiles, steps);
         return;
     }
 #endif
