@@ -626,6 +626,15 @@ __attribute__((target("avx2"))) void compositeRowsAvx2(const CompositeSources& s
             const __m128i heatBytes[2] = {_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1)};
             for (int g = 0; g < 4; ++g) {
                 const uint32_t groupMask = (blendMask >> (8 * g)) & 0xFF;
+                // The group's blocks are blended once the row is scanned: their desktop and frame
+                // lines (one of each per frame row) are fetched meanwhile.
+                if (groupMask != 0) {
+                    const int at = 2 * y * kFrameWidth + 2 * (x0 + 8 * g);
+                    for (int line = 0; line < 2; ++line) {
+                        _mm_prefetch(reinterpret_cast<const char*>(sources.desktop + at + line * kFrameWidth), _MM_HINT_T0);
+                        _mm_prefetch(reinterpret_cast<const char*>(frame + at + line * kFrameWidth), _MM_HINT_T0);
+                    }
+                }
                 const __m128i indices = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kSetBits.indices[groupMask]));
                 // The listed pixels' heat, moved down to their places in the list.
                 const __m128i groupHeat =
