@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -86,6 +87,32 @@ void renderFrameOrderStatistic(benchmark::State& state) {
     }
 }
 
+// The median over the range of each frame's quickest time in a few replays: what a frame
+// costs the code itself, with the moments when the machine was busy elsewhere filtered out.
+// On a shared machine the plain median moves by a fifth from one process to the next.
+constexpr int kReplays = 3;
+
+void renderFrameBestOfReplays(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<double> best(kTimedFrames, std::numeric_limits<double>::infinity());
+        for (int replay = 0; replay < kReplays; ++replay) {
+            std::vector<uint32_t> frame;
+            auto effect = warmEffect(state, frame);
+            if (!effect) {
+                return;
+            }
+            for (double& s : best) {
+                const Clock::time_point start = Clock::now();
+                effect->renderFrame(frame.data());
+                benchmark::ClobberMemory();
+                s = std::min(s, secondsBetween(start, Clock::now()));
+            }
+        }
+        std::nth_element(best.begin(), best.begin() + kTimedFrames / 2, best.end());
+        state.SetIterationTime(best[kTimedFrames / 2]);
+    }
+}
+
 // One step's share of each frame of the range, the other steps running untimed around it.
 template <EffectStep step>
 void effectStep(benchmark::State& state) {
@@ -121,6 +148,7 @@ int main(int argc, char** argv) {
             {"renderFrame", varnolt::renderFrame, 3.0, frames},
             {"renderFrame median frame", varnolt::renderFrameOrderStatistic<false>, 3.0, 1},
             {"renderFrame slowest frame", varnolt::renderFrameOrderStatistic<true>, 0, 1},
+            {"renderFrame best of 3", varnolt::renderFrameBestOfReplays, 0, 1},
             {"burn front", effectStep<EffectStep::BurnFront>, 0, frames},
             {"mesh", effectStep<EffectStep::Mesh>, 0, frames},
             {"heat", effectStep<EffectStep::Heat>, 0, frames},
