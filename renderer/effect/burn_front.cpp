@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 #include "numeric.h"
 
@@ -33,15 +34,37 @@ BurnNode* BurnNodePool::make(int32_t offset, BurnNode* next) {
     if (node != nullptr) {
         free_ = node->next;
     } else {
-        if (usedInLastChunk_ == kChunkNodes) {
+        if (used_ == chunks_.size() * kChunkNodes) {
             chunks_.push_back(std::make_unique<BurnNode[]>(kChunkNodes));
-            usedInLastChunk_ = 0;
         }
-        node = &chunks_.back()[usedInLastChunk_++];
+        node = &chunks_[used_ / kChunkNodes][used_ % kChunkNodes];
+        ++used_;
     }
     node->offset = offset;
     node->next = next;
     return node;
+}
+
+BurnNode* BurnNodePool::compact(BurnNode* head, BurnNode*& tail) {
+    std::size_t count = 0;
+    BurnNode* last = nullptr;
+    for (BurnNode* node = head; node != nullptr; node = node->next, ++count) {
+        if (count == spare_.size() * kChunkNodes) {
+            spare_.push_back(std::make_unique<BurnNode[]>(kChunkNodes));
+        }
+        BurnNode* copy = &spare_[count / kChunkNodes][count % kChunkNodes];
+        copy->offset = node->offset;
+        copy->next = nullptr;
+        if (last != nullptr) {
+            last->next = copy;
+        }
+        last = copy;
+    }
+    std::swap(chunks_, spare_);
+    used_ = count;
+    free_ = nullptr;
+    tail = last;
+    return count == 0 ? nullptr : &chunks_[0][0];
 }
 
 void BurnNodePool::release(BurnNode* node) {
@@ -134,7 +157,9 @@ int32_t advanceBurnFront(BurnFrontList& front, BurnFrontPlanes planes, const Spa
     }
 
     const int32_t result = front.head != nullptr ? front.head->offset : kCentreOffset;
+    front.head = front.pool.compact(front.head, front.tail);
     front.walkEnd = front.tail;
+    front.previous = nullptr;
     return result;
 }
 

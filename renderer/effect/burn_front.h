@@ -26,11 +26,19 @@ public:
 
     BurnNode* make(int32_t offset, BurnNode* next);
     void release(BurnNode* node);
+    // Copies the list from head on, in its order, to the start of the pool's spare chunks,
+    // which then take the place of the others, and returns the copy's head and tail. Freed
+    // nodes are reused in any order, so that after many frames consecutive nodes lie anywhere
+    // in the chunks; the walk reads them one after another again. Every other node pointer
+    // into the pool is left dangling.
+    BurnNode* compact(BurnNode* head, BurnNode*& tail);
 
 private:
     static constexpr int kChunkNodes = 4096;
-    std::vector<std::unique_ptr<BurnNode[]>> chunks_;
-    int usedInLastChunk_ = kChunkNodes;
+    using Chunks = std::vector<std::unique_ptr<BurnNode[]>>;
+    Chunks chunks_;
+    Chunks spare_;
+    std::size_t used_ = 0;  // nodes handed out from the chunks in order, freed ones aside
     BurnNode* free_ = nullptr;
 };
 
