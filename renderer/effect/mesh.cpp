@@ -318,21 +318,28 @@ __attribute__((target("avx2"))) inline __m128 pushedAvx2(__m128 v, __m128 d, __m
         _mm256_add_pd(_mm256_cvtps_pd(v), _mm256_mul_pd(_mm256_cvtps_pd(push), _mm256_set1_pd(kSpringGain))));
 }
 
+// Each block of four nodes takes its eight pushes in turn with its velocities held in
+// registers: the pushes into a node depend only on the positions, which do not change, and on
+// its own velocity, so this is the passes' arithmetic in the passes' order, block by block.
 __attribute__((target("avx2"))) void gatherPushesAvx2(NodePlanes& planes, const SpringPlanes& springs) {
-    for (const GatherStep& step : kGather) {
-        const double* k = springs.k[step.direction] + kMargin + step.at;
-        for (int n = 0; n < kPlaneNodes; n += 4) {
-            const int at = kMargin + n;
+    for (int n = 0; n < kPlaneNodes; n += 4) {
+        const int at = kMargin + n;
+        const __m128 x = _mm_load_ps(planes.x + at);
+        const __m128 y = _mm_load_ps(planes.y + at);
+        __m128 vx = _mm_load_ps(planes.vx + at);
+        __m128 vy = _mm_load_ps(planes.vy + at);
+#pragma GCC unroll 8
+        for (const GatherStep& step : kGather) {
             const int centre = at + step.centre;
             const __m128 pushes = _mm_loadu_ps(reinterpret_cast<const float*>(kInterior.bits + centre));
-            const __m256d kk = _mm256_loadu_pd(k + n);
-            const __m128 dx = _mm_sub_ps(_mm_load_ps(planes.x + at), _mm_loadu_ps(planes.x + centre));
-            const __m128 dy = _mm_sub_ps(_mm_load_ps(planes.y + at), _mm_loadu_ps(planes.y + centre));
-            const __m128 vx = _mm_load_ps(planes.vx + at);
-            const __m128 vy = _mm_load_ps(planes.vy + at);
-            _mm_store_ps(planes.vx + at, _mm_blendv_ps(vx, pushedAvx2(vx, dx, kk), pushes));
-            _mm_store_ps(planes.vy + at, _mm_blendv_ps(vy, pushedAvx2(vy, dy, kk), pushes));
+            const __m256d kk = _mm256_loadu_pd(springs.k[step.direction] + kMargin + step.at + n);
+            const __m128 dx = _mm_sub_ps(x, _mm_loadu_ps(planes.x + centre));
+            const __m128 dy = _mm_sub_ps(y, _mm_loadu_ps(planes.y + centre));
+            vx = _mm_blendv_ps(vx, pushedAvx2(vx, dx, kk), pushes);
+            vy = _mm_blendv_ps(vy, pushedAvx2(vy, dy, kk), pushes);
         }
+        _mm_store_ps(planes.vx + at, vx);
+        _mm_store_ps(planes.vy + at, vy);
     }
 }
 #endif
