@@ -367,7 +367,8 @@ inline int listPixelsSse2(uint32_t mask, int planeIndex, int32_t* list, int coun
 void compositeRowsSse2(const CompositeSources& sources, uint32_t* frame) {
     constexpr int kBatch = kSse2Batch;
     const BlendTable table(sources.palette);
-    int32_t blends[kPlaneWidth + 2 * kBatch];
+    static_assert(kBatch == 8, "two registers hold a batch");
+    int32_t blends[kPlaneWidth + 2 * kBatch] = {};
     int blendCount = 0;
     const __m128i zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi8(-1);
@@ -401,7 +402,11 @@ void compositeRowsSse2(const CompositeSources& sources, uint32_t* frame) {
         for (; k + kBatch <= blendCount; k += kBatch) {
             blendBatchSse2(table, sources.heat, sources.desktop, blends + k, frame);
         }
-        std::copy(blends + k, blends + blendCount, blends);
+        // Fewer than a batch are left: a whole batch's worth is moved down, as on AVX2.
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blends + k));
+        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blends + k + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(blends), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(blends + 4), second);
         blendCount -= k;
     }
     if (blendCount > 0) {
@@ -443,8 +448,8 @@ constexpr int kAvx2Batch = kAvx2Lanes * kAvx2Octets;
 // byte offset in the BlendTable, listed together by the scan, which has both at hand.
 struct BlendListAvx2 {
     static constexpr int kCapacity = kPlaneWidth + 2 * kAvx2Batch;
-    alignas(32) int32_t out[kCapacity];
-    alignas(32) int32_t tableOffset[kCapacity];
+    alignas(32) int32_t out[kCapacity] = {};
+    alignas(32) int32_t tableOffset[kCapacity] = {};
     int count = 0;
 };
 
@@ -590,6 +595,15 @@ __attribute__((target("avx2"))) inline void drawFlamesAvx2(const uint64_t* flame
     }
 }
 
+// The kAvx2Batch entries from `from` on to the start of the list.
+__attribute__((target("avx2"))) inline void moveBatchDownAvx2(int32_t* list, int from) {
+    static_assert(kAvx2Batch == 16, "two registers hold a batch");
+    const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(list + from));
+    const __m256i second = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(list + from + 8));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(list), first);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(list + 8), second);
+}
+
 // The plane 32 pixels at a time: flames are drawn as they are found, blends are listed and
 // drawn in batches once a row is scanned.
 __attribute__((target("avx2"))) void compositeRowsAvx2(const CompositeSources& sources, uint32_t* frame) {
@@ -651,8 +665,10 @@ __attribute__((target("avx2"))) void compositeRowsAvx2(const CompositeSources& s
         for (; k + kAvx2Batch <= blendCount; k += kAvx2Batch) {
             blendBatchAvx2(table, sources.desktop, blends, k, frame);
         }
-        std::copy(blends.out + k, blends.out + blendCount, blends.out);
-        std::copy(blends.tableOffset + k, blends.tableOffset + blendCount, blends.tableOffset);
+        // Fewer than a batch are left: a whole batch's worth is moved down, past them too,
+        // which needs no call and stays inside the list.
+        moveBatchDownAvx2(blends.out, k);
+        moveBatchDownAvx2(blends.tableOffset, k);
         blendCount -= k;
     }
     if (blendCount > 0) {
