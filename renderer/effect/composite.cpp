@@ -351,6 +351,15 @@ inline void drawFlamesSse2(const uint64_t* flamePairs, const uint8_t* heat, __m1
     }
 }
 
+// The kSse2Batch entries from `from` on to the start of the list.
+inline void moveBatchDownSse2(int32_t* list, int from) {
+    static_assert(kSse2Batch == 8, "two registers hold a batch");
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(list + from));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(list + from + 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(list), first);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(list + 4), second);
+}
+
 // The listed pixels of 8 consecutive plane pixels, appended as plane indices.
 inline int listPixelsSse2(uint32_t mask, int planeIndex, int32_t* list, int count) {
     const __m128i zero = _mm_setzero_si128();
@@ -367,7 +376,6 @@ inline int listPixelsSse2(uint32_t mask, int planeIndex, int32_t* list, int coun
 void compositeRowsSse2(const CompositeSources& sources, uint32_t* frame) {
     constexpr int kBatch = kSse2Batch;
     const BlendTable table(sources.palette);
-    static_assert(kBatch == 8, "two registers hold a batch");
     int32_t blends[kPlaneWidth + 2 * kBatch] = {};
     int blendCount = 0;
     const __m128i zero = _mm_setzero_si128();
@@ -402,11 +410,9 @@ void compositeRowsSse2(const CompositeSources& sources, uint32_t* frame) {
         for (; k + kBatch <= blendCount; k += kBatch) {
             blendBatchSse2(table, sources.heat, sources.desktop, blends + k, frame);
         }
-        // Fewer than a batch are left: a whole batch's worth is moved down, as on AVX2.
-        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blends + k));
-        const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blends + k + 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(blends), first);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(blends + 4), second);
+        // Fewer than a batch are left: a whole batch's worth is moved down, past them too,
+        // which needs no call and stays inside the list.
+        moveBatchDownSse2(blends, k);
         blendCount -= k;
     }
     if (blendCount > 0) {
@@ -640,10 +646,10 @@ __attribute__((target("avx2"))) void compositeRowsAvx2(const CompositeSources& s
             const __m128i heatBytes[2] = {_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1)};
             for (int g = 0; g < 4; ++g) {
                 const uint32_t groupMask = (blendMask >> (8 * g)) & 0xFF;
+                const int at = 2 * y * kFrameWidth + 2 * (x0 + 8 * g);
                 // The group's blocks are blended once the row is scanned: their desktop and frame
                 // lines (one of each per frame row) are fetched meanwhile.
                 if (groupMask != 0) {
-                    const int at = 2 * y * kFrameWidth + 2 * (x0 + 8 * g);
                     for (int line = 0; line < 2; ++line) {
                         _mm_prefetch(reinterpret_cast<const char*>(sources.desktop + at + line * kFrameWidth), _MM_HINT_T0);
                         _mm_prefetch(reinterpret_cast<const char*>(frame + at + line * kFrameWidth), _MM_HINT_T0);
@@ -653,8 +659,8 @@ __attribute__((target("avx2"))) void compositeRowsAvx2(const CompositeSources& s
                 // The listed pixels' heat, moved down to their places in the list.
                 const __m128i groupHeat =
                     _mm_shuffle_epi8((g & 1) ? _mm_srli_si128(heatBytes[g >> 1], 8) : heatBytes[g >> 1], indices);
-                const __m256i out = _mm256_add_epi32(_mm256_slli_epi32(_mm256_cvtepu8_epi32(indices), 1),
-                                                     _mm256_set1_epi32(2 * y * kFrameWidth + 2 * (x0 + 8 * g)));
+                const __m256i out =
+                    _mm256_add_epi32(_mm256_slli_epi32(_mm256_cvtepu8_epi32(indices), 1), _mm256_set1_epi32(at));
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(blends.out + blendCount), out);
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(blends.tableOffset + blendCount),
                                     _mm256_slli_epi32(_mm256_cvtepu8_epi32(groupHeat), 4));

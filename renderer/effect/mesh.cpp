@@ -247,24 +247,28 @@ inline __m128 pushedSse2(__m128 v, __m128 d, __m128d k) {
     return _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(v), _mm_mul_pd(_mm_cvtps_pd(push), _mm_set1_pd(kSpringGain))));
 }
 
-// Every node gathers the pushes of one neighbour position in each pass, so the nodes' sums
-// are independent of one another within a pass and the passes keep each node's order. The
-// velocities change in place: a pass reads only the centres' positions.
+// Each node takes its eight pushes in the force pass's order (kGather), with its velocities
+// held in registers: the pushes into a node depend only on the positions, which the pass does
+// not change, and on that node's own velocity, so the nodes are independent of one another.
 void gatherPushesSse2(NodePlanes& planes, const SpringPlanes& springs) {
-    for (const GatherStep& step : kGather) {
-        const double* k = springs.k[step.direction] + kMargin + step.at;
-        for (int n = 0; n < kPlaneNodes; n += 2) {
-            const int at = kMargin + n;
+    for (int n = 0; n < kPlaneNodes; n += 2) {
+        const int at = kMargin + n;
+        const __m128 x = loadPair(planes.x + at);
+        const __m128 y = loadPair(planes.y + at);
+        __m128 vx = loadPair(planes.vx + at);
+        __m128 vy = loadPair(planes.vy + at);
+#pragma GCC unroll 8
+        for (const GatherStep& step : kGather) {
             const int centre = at + step.centre;
             const __m128 pushes = loadPair(reinterpret_cast<const float*>(kInterior.bits + centre));
-            const __m128d kk = _mm_loadu_pd(k + n);
-            const __m128 dx = _mm_sub_ps(loadPair(planes.x + at), loadPair(planes.x + centre));
-            const __m128 dy = _mm_sub_ps(loadPair(planes.y + at), loadPair(planes.y + centre));
-            const __m128 vx = loadPair(planes.vx + at);
-            const __m128 vy = loadPair(planes.vy + at);
-            _mm_storel_pi(reinterpret_cast<__m64*>(planes.vx + at), select(pushes, pushedSse2(vx, dx, kk), vx));
-            _mm_storel_pi(reinterpret_cast<__m64*>(planes.vy + at), select(pushes, pushedSse2(vy, dy, kk), vy));
+            const __m128d kk = _mm_loadu_pd(springs.k[step.direction] + kMargin + step.at + n);
+            const __m128 dx = _mm_sub_ps(x, loadPair(planes.x + centre));
+            const __m128 dy = _mm_sub_ps(y, loadPair(planes.y + centre));
+            vx = select(pushes, pushedSse2(vx, dx, kk), vx);
+            vy = select(pushes, pushedSse2(vy, dy, kk), vy);
         }
+        _mm_storel_pi(reinterpret_cast<__m64*>(planes.vx + at), vx);
+        _mm_storel_pi(reinterpret_cast<__m64*>(planes.vy + at), vy);
     }
 }
 
@@ -318,9 +322,7 @@ __attribute__((target("avx2"))) inline __m128 pushedAvx2(__m128 v, __m128 d, __m
         _mm256_add_pd(_mm256_cvtps_pd(v), _mm256_mul_pd(_mm256_cvtps_pd(push), _mm256_set1_pd(kSpringGain))));
 }
 
-// Each block of four nodes takes its eight pushes in turn with its velocities held in
-// registers: the pushes into a node depend only on the positions, which do not change, and on
-// its own velocity, so this is the passes' arithmetic in the passes' order, block by block.
+// gatherPushesSse2 four nodes at a time.
 __attribute__((target("avx2"))) void gatherPushesAvx2(NodePlanes& planes, const SpringPlanes& springs) {
     for (int n = 0; n < kPlaneNodes; n += 4) {
         const int at = kMargin + n;

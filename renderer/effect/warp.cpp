@@ -441,12 +441,12 @@ __attribute__((target("avx2"))) void sampleWindowsAvx2(const CellRows& rows, War
                                       _mm256_cmpgt_epi32(_mm256_set1_epi32(kSelectableTables / (rowWidth / 16) + 1), sourceRows)));
         const __m256i weights = _mm256_set1_epi32(1 | rowWidth << 16);
         const __m256i firstIndex = _mm256_madd_epi16(_mm256_or_si256(xMin, _mm256_slli_epi32(yMin, 16)), weights);
-        // A window that does not fit reads from the plane's start, harmlessly, and is walked.
-        int32_t lanes[3][8];
+        // A window that does not fit reads from the plane's start, harmlessly, and is walked;
+        // its source rows are given as 0, which marks it (every window that fits has some).
+        int32_t lanes[2][8];
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[0]),
                             _mm256_and_si256(fits, _mm256_add_epi32(xMin, _mm256_slli_epi32(yMin, 9))));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[1]), _mm256_and_si256(fits, sourceRows));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes[2]), fits);
         __m256i block[4];
         for (int q = 0; q < 4; ++q) {
             __m256i j[4];
@@ -471,7 +471,7 @@ __attribute__((target("avx2"))) void sampleWindowsAvx2(const CellRows& rows, War
             const int row = r + 2 * q;
             uint8_t* heatOut = out.heat + row * kPlaneWidth;
             uint8_t* burntOut = out.burnt + row * kPlaneWidth;
-            if (lanes[2][q] != 0) {
+            if (lanes[1][q] != 0) {
                 if (heat) {
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(heatOut), _mm256_castsi256_si128(heatRows[q]));
                     _mm_storeu_si128(reinterpret_cast<__m128i*>(heatOut + kPlaneWidth),

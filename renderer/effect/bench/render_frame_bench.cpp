@@ -49,6 +49,14 @@ double secondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
+// One frame rendered and its time in seconds.
+double timeFrame(BurnEffect& effect, std::vector<uint32_t>& frame) {
+    const Clock::time_point start = Clock::now();
+    effect.renderFrame(frame.data());
+    benchmark::ClobberMemory();
+    return secondsBetween(start, Clock::now());
+}
+
 // One iteration per frame of the range, each timed on its own: the mean is the range's.
 void renderFrame(benchmark::State& state) {
     std::vector<uint32_t> frame;
@@ -57,11 +65,23 @@ void renderFrame(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        effect->renderFrame(frame.data());
-        benchmark::ClobberMemory();
-        state.SetIterationTime(secondsBetween(start, Clock::now()));
+        state.SetIterationTime(timeFrame(*effect, frame));
     }
+}
+
+// The range replayed by a fresh effect, each frame's time passed to record(frame, seconds);
+// false after reporting an error.
+template <typename Record>
+bool replayRange(benchmark::State& state, Record&& record) {
+    std::vector<uint32_t> frame;
+    auto effect = warmEffect(state, frame);
+    if (!effect) {
+        return false;
+    }
+    for (int i = 0; i < kTimedFrames; ++i) {
+        record(i, timeFrame(*effect, frame));
+    }
+    return true;
 }
 
 // The whole range replayed in one iteration, which is timed as the median or the slowest of
@@ -69,17 +89,9 @@ void renderFrame(benchmark::State& state) {
 template <bool slowest>
 void renderFrameOrderStatistic(benchmark::State& state) {
     for (auto _ : state) {
-        std::vector<uint32_t> frame;
-        auto effect = warmEffect(state, frame);
-        if (!effect) {
-            return;
-        }
         std::vector<double> seconds(kTimedFrames);
-        for (double& s : seconds) {
-            const Clock::time_point start = Clock::now();
-            effect->renderFrame(frame.data());
-            benchmark::ClobberMemory();
-            s = secondsBetween(start, Clock::now());
+        if (!replayRange(state, [&](int i, double s) { seconds[i] = s; })) {
+            return;
         }
         const auto pick = slowest ? seconds.end() - 1 : seconds.begin() + kTimedFrames / 2;
         std::nth_element(seconds.begin(), pick, seconds.end());
@@ -96,16 +108,8 @@ void renderFrameBestOfReplays(benchmark::State& state) {
     for (auto _ : state) {
         std::vector<double> best(kTimedFrames, std::numeric_limits<double>::infinity());
         for (int replay = 0; replay < kReplays; ++replay) {
-            std::vector<uint32_t> frame;
-            auto effect = warmEffect(state, frame);
-            if (!effect) {
+            if (!replayRange(state, [&](int i, double s) { best[i] = std::min(best[i], s); })) {
                 return;
-            }
-            for (double& s : best) {
-                const Clock::time_point start = Clock::now();
-                effect->renderFrame(frame.data());
-                benchmark::ClobberMemory();
-                s = std::min(s, secondsBetween(start, Clock::now()));
             }
         }
         std::nth_element(best.begin(), best.begin() + kTimedFrames / 2, best.end());
