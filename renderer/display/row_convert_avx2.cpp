@@ -1,5 +1,5 @@
-// The converters with AVX2: the SSSE3 shuffles and the SSE2 field arithmetic over eight pixels
-// a register, with the same products and shifts. Called only where simdLevel() allows AVX2.
+// The converters with AVX2: the SSSE3 shuffles over eight pixels a register, and the 16-bit
+// layouts built by two multiply-adds. Called only where simdLevel() allows AVX2.
 #include "row_convert.h"
 
 #if defined(__i386__) || defined(__x86_64__)
@@ -76,24 +76,23 @@ namespace {
     scalarTwin(source + done, destination + done * 3, count - done);
 }
 
-// As the SSE2 converters: the 0x00F8-masked words of blue and red moved into place by one
-// multiply-and-add, green masked into place, the pixel's 16 bits at bit 5 or 6.
-template <int16_t blueFactor, int16_t redFactor, int32_t greenMask>
-[[VARNOLT_AVX2]] inline __m256i gatherFields(__m256i pixels) {
-    const __m256i redAndBlue = _mm256_and_si256(pixels, _mm256_set1_epi16(0x00F8));
-    const __m256i factors = _mm256_set1_epi32(static_cast<int32_t>(
-        (static_cast<uint32_t>(static_cast<uint16_t>(redFactor)) << 16) |
-        static_cast<uint16_t>(blueFactor)));
-    return _mm256_or_si256(_mm256_madd_epi16(redAndBlue, factors),
-                           _mm256_and_si256(pixels, _mm256_set1_epi32(greenMask)));
-}
-
-// Eight pixels with their 16 bits shifted down to the bottom of each 32-bit lane. Every value
-// fits in 16 bits, so the unsigned pack that follows keeps it exactly.
-template <int16_t blueFactor, int16_t redFactor, int32_t greenMask, int fieldShift>
+// Eight pixels with their 16 bits at the bottom of each 32-bit lane, in two multiply-adds. The
+// masked blue, green and red bytes are weighed into two words, one of blue and green and one
+// of red, and the two words into the pixel shifted up by 3, which the last shift takes off.
+// Every product and sum is exact (the words stay below 2^14), and the pixel fits in 16 bits, so
+// the unsigned pack that follows keeps it.
+template <int8_t blueWeight, int8_t greenWeight, int16_t lowWordWeight, int16_t redWeight,
+          int32_t byteMask>
 [[VARNOLT_AVX2]] inline __m256i eightPixels(const uint32_t* source) {
-    return _mm256_srli_epi32(gatherFields<blueFactor, redFactor, greenMask>(loadPixels(source)),
-                             fieldShift);
+    const __m256i bytes = _mm256_and_si256(loadPixels(source), _mm256_set1_epi32(byteMask));
+    const __m256i byteWeights = _mm256_set1_epi32(static_cast<int32_t>(
+        static_cast<uint32_t>(static_cast<uint8_t>(blueWeight)) |
+        static_cast<uint32_t>(static_cast<uint8_t>(greenWeight)) << 8 | 1u << 16));
+    const __m256i wordWeights = _mm256_set1_epi32(static_cast<int32_t>(
+        static_cast<uint32_t>(static_cast<uint16_t>(lowWordWeight)) |
+        static_cast<uint32_t>(static_cast<uint16_t>(redWeight)) << 16));
+    return _mm256_srli_epi32(
+        _mm256_madd_epi16(_mm256_maddubs_epi16(bytes, byteWeights), wordWeights), 3);
 }
 
 // Thirty-two pixels a step. The pack works per 16-byte half, giving pixels 0-3, 8-11, 4-7,
@@ -132,29 +131,34 @@ template <__m256i (*eight)(const uint32_t*)>
     convert24(source, destination, count, packSwappedTriplesMask(), convertRow24BgrScalar);
 }
 
-// Blue and red factors as in the SSE2 converters: 5-6-5 builds the pixel at bit 5, 5-5-5 at 6.
+// The weights per layout: the masked fields shifted up by 3 are blue + 64 green + 2048 red for
+// 5-6-5 (1 + 64 x 1, 1 x 2048), 64 (32 blue + green) + red with blue and red swapped, and 32
+// in place of 64 and 1024 in place of 2048 for 5-5-5.
+constexpr int32_t kMask565 = 0x00F8FCF8;
+constexpr int32_t kMask555 = 0x00F8F8F8;
+
 [[gnu::target("avx2")]] void convertRow565RgbAvx2(const uint32_t* source, uint8_t* destination,
                                                   int32_t count) {
-    convert16<eightPixels<4, 0x2000, 0xFC00, 5>>(source, destination, count,
-                                                convertRow565RgbScalar);
+    convert16<eightPixels<1, 64, 1, 2048, kMask565>>(source, destination, count,
+                                                    convertRow565RgbScalar);
 }
 
 [[gnu::target("avx2")]] void convertRow565BgrAvx2(const uint32_t* source, uint8_t* destination,
                                                   int32_t count) {
-    convert16<eightPixels<0x2000, 4, 0xFC00, 5>>(source, destination, count,
-                                                convertRow565BgrScalar);
+    convert16<eightPixels<32, 1, 64, 1, kMask565>>(source, destination, count,
+                                                  convertRow565BgrScalar);
 }
 
 [[gnu::target("avx2")]] void convertRow555RgbAvx2(const uint32_t* source, uint8_t* destination,
                                                   int32_t count) {
-    convert16<eightPixels<8, 0x2000, 0xF800, 6>>(source, destination, count,
-                                                convertRow555RgbScalar);
+    convert16<eightPixels<1, 32, 1, 1024, kMask555>>(source, destination, count,
+                                                    convertRow555RgbScalar);
 }
 
 [[gnu::target("avx2")]] void convertRow555BgrAvx2(const uint32_t* source, uint8_t* destination,
                                                   int32_t count) {
-    convert16<eightPixels<0x2000, 8, 0xF800, 6>>(source, destination, count,
-                                                convertRow555BgrScalar);
+    convert16<eightPixels<32, 1, 32, 1, kMask555>>(source, destination, count,
+                                                  convertRow555BgrScalar);
 }
 
 #else
