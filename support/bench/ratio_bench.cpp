@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core_share.h"
 #include "ratio_reporter.h"
 
 namespace varnolt::bench {
@@ -10,9 +11,14 @@ namespace {
 
 constexpr std::size_t kFrameBytes = std::size_t{1024} * 768 * 4;
 
+// The core's vector share as each memcpy run begins, untimed: the interleaving spreads those
+// runs over the whole report.
+std::vector<double> coreShareSamples;
+
 void copyFrame(benchmark::State& state) {
     // Touched before timing, so that no repetition pays for first-touch page faults.
     std::vector<uint8_t> from(kFrameBytes, 0x5A), to(kFrameBytes, 0);
+    coreShareSamples.push_back(vectorAddsPerCycle());
     for (auto _ : state) {
         std::memcpy(to.data(), from.data(), kFrameBytes);
         benchmark::DoNotOptimize(to.data());
@@ -58,7 +64,7 @@ int runAgainstFrameCopy(int argc, char** argv, const std::vector<RatioBenchmark>
         }
         targets.push_back({entry.name, entry.targetRatio});
     }
-    RatioReporter reporter(kFrameCopy, targets);
+    RatioReporter reporter(kFrameCopy, targets, coreShareSamples);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;

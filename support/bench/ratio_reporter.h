@@ -2,6 +2,7 @@
 // in the same run, and the defaults that make those medians comparable.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -20,9 +21,11 @@ struct RatioTarget {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     // Without colour codes: the report mostly lands in CI logs.
-    RatioReporter(std::string baseline, std::vector<RatioTarget> targets)
+    // coreShare: vectorAddsPerCycle() sampled during the run, printed last (nothing if empty).
+    RatioReporter(std::string baseline, std::vector<RatioTarget> targets,
+                  const std::vector<double>& coreShare)
         : ConsoleReporter(OO_Tabular), baseline_(std::move(baseline)),
-          targets_(std::move(targets)) {}
+          targets_(std::move(targets)), coreShare_(coreShare) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
@@ -55,12 +58,28 @@ public:
             }
             std::printf("\n");
         }
+        printCoreShare();
     }
 
 private:
+    // What the medians were measured under: a core whose vector units another thread shares
+    // gives SIMD-bound code fewer additions a cycle, and its ratios rise accordingly.
+    void printCoreShare() const {
+        std::vector<double> samples = coreShare_;
+        if (samples.empty() || samples.front() <= 0) {
+            return;
+        }
+        std::sort(samples.begin(), samples.end());
+        std::printf("\nVector additions per cycle on this core, sampled %zu times during the run: median %.1f,\n"
+                    "lowest %.1f, highest %.1f. Another thread on the same physical core takes its share of\n"
+                    "the vector units: the SIMD-bound ratios rise with it, while memcpy barely slows.\n",
+                    samples.size(), samples[samples.size() / 2], samples.front(), samples.back());
+    }
+
     std::string baseline_;
     std::vector<RatioTarget> targets_;
     std::map<std::string, double> mediansUs_;
+    const std::vector<double>& coreShare_;
 };
 
 }  // namespace varnolt::bench
