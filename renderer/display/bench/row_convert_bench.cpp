@@ -1,5 +1,5 @@
-// Each row converter over a 1024 x 768 frame, row by row into a surface with a pitch as the
-// presentation does, at each instruction-set level up to simdLevel() (VARNOLT_SIMD lowers it),
+// Each row converter over a 1024 x 768 frame, converted by convertFrame as the presentation
+// does it, at each instruction-set level up to simdLevel() (VARNOLT_SIMD lowers it),
 // against a memcpy of the whole frame in the same run; prints the ratios.
 #include <cstdint>
 #include <cstdio>
@@ -61,17 +61,12 @@ Buffers& buffers() {
     return instance;
 }
 
-void convertFrame(benchmark::State& state, RowConverter converter, int bytesPerPixel) {
+// The frame as the presentation converts it, into a surface whose rows follow one another.
+void timeConverter(benchmark::State& state, RowConverter converter, int bytesPerPixel) {
     Buffers& b = buffers();
-    const size_t pitch = static_cast<size_t>(frameWidth) * bytesPerPixel;
+    const int32_t pitch = frameWidth * bytesPerPixel;
     for (auto _ : state) {
-        const uint32_t* source = b.frame.data();
-        uint8_t* destination = b.surface.data();
-        for (int32_t y = 0; y < frameHeight; ++y) {
-            converter(source, destination, frameWidth);
-            source += frameWidth;
-            destination += pitch;
-        }
+        convertFrame(converter, b.frame.data(), frameWidth, frameHeight, b.surface.data(), pitch);
         benchmark::DoNotOptimize(b.surface.data());
         benchmark::ClobberMemory();
     }
@@ -104,7 +99,7 @@ int main(int argc, char** argv) {
             const int bytesPerPixel = format.bytesPerPixel;
             benchmarks.push_back({std::string(format.name) + "." + simdLevelName(level),
                                   [converter, bytesPerPixel](benchmark::State& state) {
-                                      convertFrame(state, converter, bytesPerPixel);
+                                      timeConverter(state, converter, bytesPerPixel);
                                   },
                                   chosen ? targetRatio : 0});
         }

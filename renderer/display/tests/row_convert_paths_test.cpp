@@ -101,5 +101,36 @@ TEST(RowConverterPaths, ChosenAndScalarMatchPixelByPixelWithinTheirRow) {
     }
 }
 
+
+// A whole frame: each row where its pitch puts it and nothing in the gaps between rows, for a
+// surface whose rows follow one another (one copy for 32-bit RGB) and for one with a gap.
+TEST(RowConverterPaths, FrameRowsLandAtTheirPitch) {
+    constexpr int32_t width = 37;
+    constexpr int32_t height = 5;
+    std::mt19937 generator(20261220);
+    std::vector<uint32_t> frame(width * height);
+    for (uint32_t& pixel : frame) {
+        pixel = generator();
+    }
+    for (const ConverterCase& converter : converterCases) {
+        const int32_t rowBytes = width * converter.bytesPerPixel;
+        for (const int32_t pitch : {rowBytes, rowBytes + 13}) {
+            std::vector<uint8_t> expected(static_cast<size_t>(pitch) * height, guardByte);
+            for (int32_t y = 0; y < height; ++y) {
+                const std::vector<uint8_t> row = convertPixelByPixel(converter, frame.data() + y * width, width);
+                std::copy(row.begin(), row.end(), expected.begin() + y * pitch);
+            }
+            std::vector<uint8_t> surface(expected.size(), guardByte);
+            convertFrame(converter.chosen(), frame.data(), width, height, surface.data(), pitch);
+            EXPECT_EQ(surface, expected) << converter.name << ", pitch " << pitch;
+            // An empty frame writes nothing.
+            std::vector<uint8_t> untouched(expected.size(), guardByte);
+            convertFrame(converter.chosen(), frame.data(), 0, height, untouched.data(), pitch);
+            convertFrame(converter.chosen(), frame.data(), width, 0, untouched.data(), pitch);
+            EXPECT_EQ(untouched, std::vector<uint8_t>(expected.size(), guardByte)) << converter.name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace varnolt

@@ -109,13 +109,8 @@ int presentFrame(const uint32_t* frame) {
     if (FAILED(display.backSurface->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr))) {
         return 0;
     }
-    const uint32_t* source = frame;
-    uint8_t* destination = static_cast<uint8_t*>(locked.lpSurface);
-    for (int32_t y = 0; y < display.height; ++y) {
-        display.convertRow(source, destination, display.width);
-        source += display.width;
-        destination += locked.lPitch;
-    }
+    convertFrame(display.convertRow, frame, display.width, display.height,
+                 static_cast<uint8_t*>(locked.lpSurface), locked.lPitch);
     display.backSurface->Unlock(locked.lpSurface);
     display.primarySurface->Flip(nullptr, DDFLIP_WAIT);
     holdToRefresh(display.pacing);
