@@ -81,23 +81,33 @@ TEST(PreviewWindow, ShowsThePictureAtItsOwnSizeFromTheTopLeft) {
             L"/p " + std::to_wstring(static_cast<long>(reinterpret_cast<intptr_t>(parent)));
         ASSERT_TRUE(setUpPreview(text, preview));
         EXPECT_EQ(GetParent(preview.handle()), parent);
-        pumpFor(500);
 
-        const std::vector<DWORD> screen = readScreen(c.width, c.height);
+        // Read back until the picture is there, for up to 10 s: under load Wine can take longer
+        // than any fixed wait to paint the whole window.
         int wrongPicture = 0;
         int notBlack = 0;
-        for (int y = 0; y < c.height; ++y) {
-            for (int x = 0; x < c.width; ++x) {
-                const DWORD shown = screen[static_cast<std::size_t>(y) * c.width + x];
-                if (x < picture->width() && y < picture->height()) {
-                    if (shown != picture->pixels()[static_cast<std::size_t>(y) * picture->width() + x]) {
-                        ++wrongPicture;
+        const auto compare = [&] {
+            const std::vector<DWORD> screen = readScreen(c.width, c.height);
+            wrongPicture = 0;
+            notBlack = 0;
+            for (int y = 0; y < c.height; ++y) {
+                for (int x = 0; x < c.width; ++x) {
+                    const DWORD shown = screen[static_cast<std::size_t>(y) * c.width + x];
+                    if (x < picture->width() && y < picture->height()) {
+                        if (shown != picture->pixels()[static_cast<std::size_t>(y) * picture->width() + x]) {
+                            ++wrongPicture;
+                        }
+                    } else if (shown != 0) {
+                        ++notBlack;
                     }
-                } else if (shown != 0) {
-                    ++notBlack;
                 }
             }
-        }
+            return wrongPicture == 0 && notBlack == 0;
+        };
+        const DWORD start = GetTickCount();
+        do {
+            pumpFor(100);
+        } while (!compare() && GetTickCount() - start < 10000);
         EXPECT_EQ(wrongPicture, 0);
         EXPECT_EQ(notBlack, 0);
         DestroyWindow(parent);
