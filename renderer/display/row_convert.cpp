@@ -2,8 +2,7 @@
 // the conversion of a whole frame.
 #include "row_convert.h"
 
-#include <cstddef>
-#include <cstring>
+#include <cstdint>
 
 namespace varnolt {
 namespace {
@@ -57,14 +56,16 @@ RowConverter chooseRowConverterAt(SimdLevel level, uint32_t bitCount, uint32_t r
     return nullptr;
 }
 
-void convertFrame(RowConverter convertRow, const uint32_t* frame, int32_t width, int32_t height,
-                  uint8_t* surface, int32_t pitch) {
+void convertFrame(RowConverter convertRow, int32_t bytesPerPixel, const uint32_t* frame,
+                  int32_t width, int32_t height, uint8_t* surface, int32_t pitch) {
     if (width <= 0 || height <= 0) {
         return;
     }
-    // Row by row the copy pays the C library's start-up 768 times, about 5 % of the frame.
-    if (convertRow == convertRow32Rgb && pitch == width * 4) {
-        std::memcpy(surface, frame, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+    // One call pays a converter's start-up and its row-end tail once rather than once a row:
+    // for the 32-bit copy, the C library's start-up 768 times came to 5 % of the frame.
+    const int64_t pixels = static_cast<int64_t>(width) * height;
+    if (static_cast<int64_t>(pitch) == static_cast<int64_t>(width) * bytesPerPixel && pixels <= INT32_MAX) {
+        convertRow(frame, surface, static_cast<int32_t>(pixels));
         return;
     }
     for (int32_t y = 0; y < height; ++y) {

@@ -22,11 +22,11 @@ RowConverter chooseRowConverter(uint32_t bitCount, uint32_t redMask, uint32_t gr
 RowConverter chooseRowConverterAt(SimdLevel level, uint32_t bitCount, uint32_t redMask,
                                   uint32_t greenMask, uint32_t blueMask);
 
-// A whole frame of width x height pixels into a surface whose rows begin pitch bytes apart,
-// each row through convertRow, as the presentation draws it. A 32-bit RGB surface whose rows
-// follow one another without a gap takes the frame in one copy.
-void convertFrame(RowConverter convertRow, const uint32_t* frame, int32_t width, int32_t height,
-                  uint8_t* surface, int32_t pitch);
+// A whole frame of width x height pixels into a surface of bytesPerPixel-byte pixels whose rows
+// begin pitch bytes apart, through convertRow, as the presentation draws it. Rows that follow
+// one another without a gap are converted as one row.
+void convertFrame(RowConverter convertRow, int32_t bytesPerPixel, const uint32_t* frame,
+                  int32_t width, int32_t height, uint8_t* surface, int32_t pitch);
 
 // The block converters of the SSE2 level: SIMD over blocks of pixels, the rest of the row pixel
 // by pixel (the 32-bit copy is one memcpy, at every level but scalar). On a host without SSE2

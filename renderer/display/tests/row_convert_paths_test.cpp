@@ -103,7 +103,7 @@ TEST(RowConverterPaths, ChosenAndScalarMatchPixelByPixelWithinTheirRow) {
 
 
 // A whole frame: each row where its pitch puts it and nothing in the gaps between rows, for a
-// surface whose rows follow one another (one copy for 32-bit RGB) and for one with a gap.
+// surface whose rows follow one another (converted as one row) and for one with a gap.
 TEST(RowConverterPaths, FrameRowsLandAtTheirPitch) {
     constexpr int32_t width = 37;
     constexpr int32_t height = 5;
@@ -121,12 +121,15 @@ TEST(RowConverterPaths, FrameRowsLandAtTheirPitch) {
                 std::copy(row.begin(), row.end(), expected.begin() + y * pitch);
             }
             std::vector<uint8_t> surface(expected.size(), guardByte);
-            convertFrame(converter.chosen(), frame.data(), width, height, surface.data(), pitch);
+            convertFrame(converter.chosen(), converter.bytesPerPixel, frame.data(), width, height,
+                         surface.data(), pitch);
             EXPECT_EQ(surface, expected) << converter.name << ", pitch " << pitch;
             // An empty frame writes nothing.
             std::vector<uint8_t> untouched(expected.size(), guardByte);
-            convertFrame(converter.chosen(), frame.data(), 0, height, untouched.data(), pitch);
-            convertFrame(converter.chosen(), frame.data(), width, 0, untouched.data(), pitch);
+            convertFrame(converter.chosen(), converter.bytesPerPixel, frame.data(), 0, height,
+                         untouched.data(), pitch);
+            convertFrame(converter.chosen(), converter.bytesPerPixel, frame.data(), width, 0,
+                         untouched.data(), pitch);
             EXPECT_EQ(untouched, std::vector<uint8_t>(expected.size(), guardByte)) << converter.name;
         }
     }

@@ -31,6 +31,7 @@ struct FramePacing {
 struct DisplayContext {
     HWND window;
     RowConverter convertRow;
+    int32_t bytesPerPixel;  // of the surfaces: 2, 3 or 4
     int32_t width;
     int32_t height;
     WNDCLASSA windowClass;

@@ -158,6 +158,7 @@ int setUpDirectDraw(const char* title) {
     if (!display.convertRow) {
         return 0;
     }
+    display.bytesPerPixel = static_cast<int32_t>((format.dwRGBBitCount + 7) / 8);  // 15-bit formats say 16
     // Off for this session only: nothing is written to the user's profile.
     SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
     return 1;

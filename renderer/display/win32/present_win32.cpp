@@ -109,7 +109,7 @@ int presentFrame(const uint32_t* frame) {
     if (FAILED(display.backSurface->Lock(nullptr, &locked, DDLOCK_WAIT, nullptr))) {
         return 0;
     }
-    convertFrame(display.convertRow, frame, display.width, display.height,
+    convertFrame(display.convertRow, display.bytesPerPixel, frame, display.width, display.height,
                  static_cast<uint8_t*>(locked.lpSurface), locked.lPitch);
     display.backSurface->Unlock(locked.lpSurface);
     display.primarySurface->Flip(nullptr, DDFLIP_WAIT);

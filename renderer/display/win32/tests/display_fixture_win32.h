@@ -31,6 +31,7 @@ protected:
         displayContext.width = width;
         displayContext.height = height;
         displayContext.convertRow = convertRow32RgbScalar;
+        displayContext.bytesPerPixel = 4;
         displayContext.directDraw = &directDraw;
         displayContext.primarySurface = &directDraw.primary;
         displayContext.backSurface = &directDraw.back;
