@@ -29,16 +29,19 @@ void resetBurntMap(Plane& burntMap) {
 
 }  // namespace
 
+BurnNode& BurnNodePool::nodeAt(Chunks& chunks, std::size_t index) {
+    if (index == chunks.size() * kChunkNodes) {
+        chunks.push_back(std::make_unique<BurnNode[]>(kChunkNodes));
+    }
+    return chunks[index / kChunkNodes][index % kChunkNodes];
+}
+
 BurnNode* BurnNodePool::make(int32_t offset, BurnNode* next) {
     BurnNode* node = free_;
     if (node != nullptr) {
         free_ = node->next;
     } else {
-        if (used_ == chunks_.size() * kChunkNodes) {
-            chunks_.push_back(std::make_unique<BurnNode[]>(kChunkNodes));
-        }
-        node = &chunks_[used_ / kChunkNodes][used_ % kChunkNodes];
-        ++used_;
+        node = &nodeAt(chunks_, used_++);
     }
     node->offset = offset;
     node->next = next;
@@ -49,10 +52,7 @@ BurnNode* BurnNodePool::compact(BurnNode* head, BurnNode*& tail) {
     std::size_t count = 0;
     BurnNode* last = nullptr;
     for (BurnNode* node = head; node != nullptr; node = node->next, ++count) {
-        if (count == spare_.size() * kChunkNodes) {
-            spare_.push_back(std::make_unique<BurnNode[]>(kChunkNodes));
-        }
-        BurnNode* copy = &spare_[count / kChunkNodes][count % kChunkNodes];
+        BurnNode* copy = &nodeAt(spare_, count);
         copy->offset = node->offset;
         copy->next = nullptr;
         if (last != nullptr) {

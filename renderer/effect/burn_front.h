@@ -36,6 +36,8 @@ public:
 private:
     static constexpr int kChunkNodes = 4096;
     using Chunks = std::vector<std::unique_ptr<BurnNode[]>>;
+    // Node `index` of the chunks counted in order, a chunk added when index is the first past them.
+    static BurnNode& nodeAt(Chunks& chunks, std::size_t index);
     Chunks chunks_;
     Chunks spare_;
     std::size_t used_ = 0;  // nodes handed out from the chunks in order, freed ones aside
