@@ -29,7 +29,7 @@ void resetBurntMap(Plane& burntMap) {
 
 }  // namespace
 
-BurnNode& BurnNodePool::nodeAt(Chunks& chunks, std::size_t index) {
+inline BurnNode& BurnNodePool::nodeAt(Chunks& chunks, std::size_t index) {
     if (index == chunks.size() * kChunkNodes) {
         chunks.push_back(std::make_unique<BurnNode[]>(kChunkNodes));
     }
