@@ -101,7 +101,6 @@ TEST(RowConverterPaths, ChosenAndScalarMatchPixelByPixelWithinTheirRow) {
     }
 }
 
-
 // A whole frame: each row where its pitch puts it and nothing in the gaps between rows, for a
 // surface whose rows follow one another (converted as one row) and for one with a gap.
 TEST(RowConverterPaths, FrameRowsLandAtTheirPitch) {
