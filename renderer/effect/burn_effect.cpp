@@ -26,7 +26,8 @@ std::size_t packedSize(int w, int h) {
 
 }  // namespace
 
-BurnEffect::BurnEffect(const PerformanceCounter& counter) : timer(counter) {}
+BurnEffect::BurnEffect(const PerformanceCounter& counter, const EffectKernels& kernels)
+    : timer(counter), kernels(kernels) {}
 
 // The planes and tables are allocated by their containers; should memory run out, the
 // std::bad_alloc ends the renderer, which cannot burn without them.

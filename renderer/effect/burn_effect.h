@@ -9,6 +9,7 @@
 #include "cooling_map.h"
 #include "desktop_picture.h"
 #include "effect_geometry.h"
+#include "effect_kernels.h"
 #include "fire_palette.h"
 #include "frame_timer.h"
 #include "heat.h"
@@ -24,7 +25,9 @@ constexpr int kEffectSteps = 5;
 
 class BurnEffect {
 public:
-    explicit BurnEffect(const PerformanceCounter& counter = steadyCounter());
+    // The kernels are those of the instruction-set level in force unless others are given.
+    explicit BurnEffect(const PerformanceCounter& counter = steadyCounter(),
+                        const EffectKernels& kernels = chooseEffectKernels());
     BurnEffect(const BurnEffect&) = delete;
     BurnEffect& operator=(const BurnEffect&) = delete;
     virtual ~BurnEffect() = default;
@@ -40,6 +43,7 @@ public:
     void renderFrameSteps(uint32_t* frame, AfterStep&& afterStep);
 
     FrameTimer timer;
+    EffectKernels kernels;
     SparkPool sparks;
     Mesh mesh;
     BurnFrontList front;
@@ -71,14 +75,15 @@ void BurnEffect::renderFrameSteps(uint32_t* frame, AfterStep&& afterStep) {
     ignitionOffset = advanceBurnFront(front, {heat, burntMap, cells, random}, sparks.slots[0],
                                       ignitionOffset);
     afterStep(EffectStep::BurnFront);
-    updateMesh(mesh);
+    updateMesh(mesh, kernels);
     afterStep(EffectStep::Mesh);
-    updateHeat(sparks, {heat, heatAux, cells, random}, cooling, coolingScroll, ignitionOffset);
+    updateHeat(sparks, {heat, heatAux, cells, random}, cooling, coolingScroll, ignitionOffset,
+               kernels);
     afterStep(EffectStep::Heat);
-    warpThroughMesh(mesh, {heat, burntMap, heatAux, warpedBurntMap});
+    warpThroughMesh(mesh, {heat, burntMap, heatAux, warpedBurntMap}, kernels);
     afterStep(EffectStep::Warp);
     compositeFrame({heatAux.data(), warpedBurntMap.data(), firePalette, desktopFrame.data()},
-                   frame);
+                   frame, kernels);
     afterStep(EffectStep::Composite);
 }
 

@@ -15,6 +15,7 @@ constexpr auto spawns = [](int r) { return r > 18500; };
 constexpr auto noSpawn = [](int r) { return r <= 18500; };
 
 struct HeatFixture : ::testing::Test {
+    const EffectKernels kernels = chooseEffectKernels();
     SparkPool sparks;
     Plane heat;
     Plane heatAux;
@@ -24,7 +25,7 @@ struct HeatFixture : ::testing::Test {
     CoolingScroll scroll;
 
     void step(int32_t ignition = kCentreOffset) {
-        updateHeat(sparks, {heat, heatAux, cells, random}, cooling, scroll, ignition);
+        updateHeat(sparks, {heat, heatAux, cells, random}, cooling, scroll, ignition, kernels);
     }
     // A flat cooling map of one value.
     void coolBy(int level, int width = 128, int height = 200) {
