@@ -138,35 +138,6 @@ uint64_t meshHash(const Mesh& mesh) {
     return hash;
 }
 
-// Far from the jittered start: interior nodes thrown up to 8 pixels off, random velocities,
-// a node on top of its neighbour, one level with its neighbour, one far out, and signed zeros
-// and the smallest subnormals in the velocities of boundary nodes.
-void stir(Mesh& mesh) {
-    initMesh(mesh);
-    fixtures::TestNoise noise(2463534242u);
-    const auto next = [&noise]() { return noise.next(); };
-    for (int j = 0; j < 33; ++j) {
-        for (int i = 0; i < 25; ++i) {
-            MeshNode& node = mesh.at(j, i);
-            if (j > 0 && j < 32 && i > 0 && i < 24) {
-                node.x += static_cast<float>(static_cast<int>(next() % 1601) - 800) / 100.0f;
-                node.y += static_cast<float>(static_cast<int>(next() % 1601) - 800) / 100.0f;
-            }
-            node.vx = static_cast<float>(static_cast<int>(next() % 2001) - 1000) / 2000.0f;
-            node.vy = static_cast<float>(static_cast<int>(next() % 2001) - 1000) / 2000.0f;
-        }
-    }
-    mesh.at(5, 5).x = mesh.at(5, 6).x;
-    mesh.at(5, 5).y = mesh.at(5, 6).y;
-    mesh.at(20, 10).x = mesh.at(21, 10).x;
-    mesh.at(12, 17).x = 1e6f;
-    const float odd[] = {-0.0f, 0.0f, 1e-45f, -1e-45f};
-    for (int j = 0; j < 33; ++j) {
-        mesh.at(j, 0).vx = odd[j % 4];
-        mesh.at(j, 24).vy = odd[(j + 1) % 4];
-    }
-}
-
 // Every SIMD level must leave every bit of every node as the scalar passes do; these hashes
 // were recorded at the scalar level.
 TEST(Mesh, FramesMatchTheScalarRecord) {
@@ -178,7 +149,7 @@ TEST(Mesh, FramesMatchTheScalarRecord) {
     };
     const Case cases[] = {
         {"jittered start", initMesh, 3000, 0x5a388230ed4c628ull},
-        {"stirred", stir, 300, 0xfc9df1eacf5bdd75ull},
+        {"stirred", fixtures::stirMesh, 300, 0xfc9df1eacf5bdd75ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
