@@ -82,6 +82,17 @@ TEST(BurnEffect, FirstFrameDrawsInTheDocumentedOrder) {
     EXPECT_LT(changed, 100);
 }
 
+// ctest runs this as is and once with each VARNOLT_SIMD level: the effect takes the kernels of
+// the level in force, so that each of those runs burns at its own level.
+TEST(BurnEffect, TakesTheKernelsOfTheLevelInForce) {
+    const BurnEffect effect;
+    const EffectKernels inForce = chooseEffectKernelsAt(simdLevel());
+    EXPECT_EQ(effect.kernels.diffuseRows, inForce.diffuseRows);
+    EXPECT_EQ(effect.kernels.meshSprings, inForce.meshSprings);
+    EXPECT_EQ(effect.kernels.warp, inForce.warp);
+    EXPECT_EQ(effect.kernels.compositeRows, inForce.compositeRows);
+}
+
 TEST(BurnEffect, RunsAreReproducibleAndIndependent) {
     const SyntheticDesktop desktop(1024, 768, patternColour);
     Burn alone(desktop);
