@@ -84,11 +84,12 @@ inline uint32_t diffuseRow(const uint8_t* src, uint8_t* dst, const uint8_t* cool
     return positive;
 }
 
-// Diffuses one cell of heat into next, one row higher, less the cooling texel of each source,
-// through the level's kernel. coolRow is the cooling index of the cell row's first source row
-// at column 0.
-inline void diffuseCell(decltype(EffectKernels::diffuseRows) diffuseRows, int cx, int cy, const Plane& heat, Plane& next,
-                        CellGrid& cells, const CoolingScroll& scroll, int coolRow, int coolStride) {
+// Diffuses one cell of heat into nextHeat, one row higher, less the cooling texel of each
+// source, through the level's kernel. coolRow is the cooling index of the cell row's first
+// source row at column 0.
+inline void diffuseCell(decltype(EffectKernels::diffuseRows) diffuseRows, int cx, int cy,
+                        const Plane& heat, Plane& nextHeat, CellGrid& cells,
+                        const CoolingScroll& scroll, int coolRow, int coolStride) {
     cells.deactivate(kCellSize * cx, kCellSize * cy);
     // Plane row 0 and column 0 are never sources; the first cells start one pixel in.
     const int x0 = cx == 0 ? 1 : kCellSize * cx;
@@ -105,7 +106,7 @@ inline void diffuseCell(decltype(EffectKernels::diffuseRows) diffuseRows, int cx
         cool = scroll.levels.data() + coolIndex;
     }
     const int offset = y0 * kPlaneWidth + x0;
-    const uint32_t rowsPositive = diffuseRows(heat.data() + offset, next.data() + offset, cool, coolStride);
+    const uint32_t rowsPositive = diffuseRows(heat.data() + offset, nextHeat.data() + offset, cool, coolStride);
     // Bit c of positive[k] is set when source (x0 + c, y) gave a positive value in a row y of
     // cell row (y0 >> 4) + k; the first cells' last row, 16, lies in the next cell row.
     const uint32_t positive[2] = {
@@ -132,6 +133,7 @@ inline void diffuseCell(decltype(EffectKernels::diffuseRows) diffuseRows, int cx
 
 }  // namespace
 
+// The reference: the cell's sources one at a time.
 uint32_t diffuseRowsScalar(const uint8_t* src, uint8_t* dst, const uint8_t* cool, int coolStride) {
     uint32_t positive = 0;
     for (int r = 0; r < kCellSize - 1; ++r) {
@@ -158,13 +160,13 @@ void updateHeat(SparkPool& sparks, HeatPlanes planes, const CoolingMap& cooling,
         const int coolRow = scroll.size > 0 ? (cooling.width * y0 + scroll.offset) % scroll.size : 0;
         for (int cx = 0; cx < kCellColumns; ++cx) {
             if (planes.cells.active[cx * kCellRows + cy] != 0) {
-                diffuseCell(kernels.diffuseRows, cx, cy, planes.heat, planes.next, planes.cells, scroll,
+                diffuseCell(kernels.diffuseRows, cx, cy, planes.heat, planes.nextHeat, planes.cells, scroll,
                             coolRow, coolStride);
             }
         }
     }
 
-    std::swap(planes.heat.bytes, planes.next.bytes);
+    std::swap(planes.heat.bytes, planes.nextHeat.bytes);
     if (scroll.size > 0) {
         scroll.offset = (scroll.offset + cooling.width) % scroll.size;
     }

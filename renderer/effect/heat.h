@@ -65,7 +65,7 @@ struct HeatPlanes {
     Plane& heat;
     // Diffusion writes the active cells' new heat here, then it and heat change places. The
     // cells it does not write keep what the plane held, and become the new heat there.
-    Plane& next;
+    Plane& nextHeat;
     CellGrid& cells;
     Random& random;
 };
