@@ -79,14 +79,7 @@ namespace {
 
 }  // namespace
 
-void meshSpringsAvx2(Mesh& mesh) {
-    NodePlanes planes;
-    SpringPlanes springs;
-    toPlanes(mesh, planes);
-    measureSprings(planes, springs);
-    gatherPushes(planes, springs);
-    moveAndStore(planes, mesh);
-}
+void meshSpringsAvx2(Mesh& mesh) { springsOnPlanes(mesh, {measureSprings, gatherPushes}); }
 
 #else
 

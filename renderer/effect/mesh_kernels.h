@@ -115,9 +115,16 @@ inline constexpr int kForwardOffset[4] = {
     kForward[2][0] * kMeshRows + kForward[2][1], kForward[3][0] * kMeshRows + kForward[3][1],
 };
 
-// The mesh into the planes, with far-apart positions in the margins, and back: the interior
-// nodes moved by their new velocities. SSE2 code, shared by the SIMD levels.
-void toPlanes(const Mesh& mesh, NodePlanes& planes);
-void moveAndStore(const NodePlanes& planes, Mesh& mesh);
+// The two passes on the planes that a SIMD level brings: each spring's k, then each node's
+// pushes gathered into its velocity.
+struct PlanePasses {
+    void (*measureSprings)(const NodePlanes& planes, SpringPlanes& springs);
+    void (*gatherPushes)(NodePlanes& planes, const SpringPlanes& springs);
+};
+
+// The springs of the SIMD levels, in mesh_sse2.cpp: the mesh into the planes, with far-apart
+// positions in the margins, the level's passes, and the mesh back with the interior nodes
+// moved by their new velocities.
+void springsOnPlanes(Mesh& mesh, PlanePasses passes);
 
 }  // namespace varnolt

@@ -1,6 +1,5 @@
 // The mesh's springs at the SSE2 level: the scalar passes' products and roundings on the mesh
-// as planes, two nodes a register. Also the conversion to and from the planes, which the AVX2
-// level shares.
+// as planes, two nodes a register; and the springs on the planes that every SIMD level runs.
 #include "mesh_kernels.h"
 
 #if defined(__SSE2__)
@@ -107,8 +106,6 @@ void gatherPushes(NodePlanes& planes, const SpringPlanes& springs) {
     }
 }
 
-}  // namespace
-
 void toPlanes(const Mesh& mesh, NodePlanes& planes) {
     // Outside the mesh, positions far from it and from one another: no zero-length springs.
     for (int p = 0; p < kNodePlaneSize; ++p) {
@@ -146,14 +143,18 @@ void moveAndStore(const NodePlanes& planes, Mesh& mesh) {
     }
 }
 
-void meshSpringsSse2(Mesh& mesh) {
+}  // namespace
+
+void springsOnPlanes(Mesh& mesh, PlanePasses passes) {
     NodePlanes planes;
     SpringPlanes springs;
     toPlanes(mesh, planes);
-    measureSprings(planes, springs);
-    gatherPushes(planes, springs);
+    passes.measureSprings(planes, springs);
+    passes.gatherPushes(planes, springs);
     moveAndStore(planes, mesh);
 }
+
+void meshSpringsSse2(Mesh& mesh) { springsOnPlanes(mesh, {measureSprings, gatherPushes}); }
 
 #else
 
