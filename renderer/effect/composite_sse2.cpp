@@ -13,8 +13,8 @@ namespace varnolt {
 #if defined(__SSE2__)
 namespace {
 
-// One step of four carried blends, worked out as above: carried c in the low half of each
-// lane, the desktop channel d << 16 in the high half.
+// One step of four carried blends, worked out as composite_kernels.h sets out: carried c in
+// the low half of each lane, the desktop channel d << 16 in the high half.
 inline __m128i blendStep(__m128i carried, __m128i desktopHigh, __m128i weightsHigh, __m128i weightsLow) {
     const __m128i pairs = _mm_or_si128(carried, desktopHigh);
     const __m128 x = _mm_cvtepi32_ps(_mm_madd_epi16(pairs, weightsHigh));
