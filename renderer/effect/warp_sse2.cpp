@@ -13,9 +13,13 @@ namespace varnolt {
 #if defined(__SSE2__)
 namespace {
 
+// The tile-driven warp runs for three levels, so the per-cell helpers it calls are inlined by
+// name: left to itself GCC calls them, about 5 % of the warp.
+#define VARNOLT_PER_CELL gnu::always_inline
+
 // The walk along the cell's edges with the four edge coordinates lx, ly, rx, ry in the lanes
 // of one register: the scalar walk's divisions and additions, lane by lane.
-void walkEdges(const Mesh& mesh, int cx, int cy, CellRows& rows) {
+[[VARNOLT_PER_CELL]] inline void walkEdges(const Mesh& mesh, int cx, int cy, CellRows& rows) {
     const MeshNode& tl = mesh.at(cx, cy);
     const MeshNode& tr = mesh.at(cx + 1, cy);
     const MeshNode& bl = mesh.at(cx, cy + 1);
@@ -76,7 +80,7 @@ void sampleCell(const CellRows& rows, WarpPlanes planes, const CellOutput& out) 
 }
 
 // The cell's source box with x and y of the four corners at once (each node is x, y, vx, vy).
-bool sourceBox(const Mesh& mesh, int cx, int cy, SourceBox& box) {
+[[VARNOLT_PER_CELL]] inline bool sourceBox(const Mesh& mesh, int cx, int cy, SourceBox& box) {
     const __m128 tl = _mm_loadu_ps(&mesh.at(cx, cy).x);
     const __m128 bl = _mm_loadu_ps(&mesh.at(cx, cy + 1).x);
     const __m128 tr = _mm_loadu_ps(&mesh.at(cx + 1, cy).x);
@@ -112,7 +116,7 @@ inline uint32_t tileCode(uint32_t matches, int tile, uint8_t first) {
 
 // Both planes at once: the codes of the box's tiles that differ from its first tile's, eight
 // tiles of a row at a time with the ones right of the box masked off.
-Uniformity uniformityFromTiles(const TileSummary& tiles, const SourceBox& box) {
+[[VARNOLT_PER_CELL]] inline Uniformity uniformityFromTiles(const TileSummary& tiles, const SourceBox& box) {
     const int tx0 = box.x0 / kTileSize, tx1 = box.x1 / kTileSize;
     const int ty0 = box.y0 / kTileSize, ty1 = box.y1 / kTileSize;
     const uint32_t first = tiles.codes[ty0][tx0];
