@@ -162,7 +162,7 @@ void doEvents() {
 
 void messageBox(const wchar_t* text) { MessageBoxW(nullptr, text, kApplicationTitle, MB_OK); }
 
-bool startProgram(const std::wstring& path) {
+bool startProgram(const std::wstring& path, HANDLE job) {
     // The command line is the quoted path alone: the program gets no arguments.
     std::wstring commandLine = L"\"" + path + L"\"";
     STARTUPINFOW startup{};
@@ -170,9 +170,23 @@ bool startProgram(const std::wstring& path) {
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+    // Suspended until it is in the job, so that not one of its instructions runs outside it.
+    const DWORD flags = job != nullptr ? CREATE_SUSPENDED : 0;
+    if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, flags, nullptr,
                         nullptr, &startup, &process)) {
         return false;
+    }
+    if (job != nullptr) {
+        // A job that will not take it (this program inside a job that forbids nesting, before
+        // Windows 8) leaves the program running untied: better than no program at all.
+        AssignProcessToJobObject(job, process.hProcess);
+        if (ResumeThread(process.hThread) == static_cast<DWORD>(-1)) {
+            // A program that cannot be let run would sit suspended for ever.
+            TerminateProcess(process.hProcess, 0);
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+            return false;
+        }
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
