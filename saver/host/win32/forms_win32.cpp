@@ -98,6 +98,13 @@ void paintFromImage(HWND window, const PersistentImage& image, COLORREF backgrou
     EndPaint(window, &paint);
 }
 
+// One message of an event loop, after the form around the focus has had its dialog keys.
+void dispatch(MSG& message) {
+    if (Form::takesDialogKey(message)) return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
 }  // namespace
 
 int runSkippingFailures(std::initializer_list<Step> steps) {
@@ -141,8 +148,7 @@ int runEventLoop() {
     BOOL got;
     while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
         if (got == -1) return 1;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        dispatch(message);
     }
     return static_cast<int>(message.wParam);
 }
@@ -155,8 +161,7 @@ void doEvents() {
             PostQuitMessage(static_cast<int>(message.wParam));
             return;
         }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        dispatch(message);
     }
 }
 
@@ -720,8 +725,7 @@ void Form::showModal() {
             return;
         }
         if (got == -1) return;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        dispatch(message);
     }
 }
 
@@ -802,6 +806,21 @@ bool Form::enableTimer(bool enabled) {
         return true;
     }
     return SetTimer(window_, kTimerId, timerIntervalMs_, nullptr) != 0;
+}
+
+bool Form::takesDialogKey(const MSG& message) {
+    if (message.message != WM_KEYDOWN ||
+        (message.wParam != VK_ESCAPE && message.wParam != VK_RETURN)) {
+        return false;
+    }
+    HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    // Only a window of this class carries its form; a message box's keys stay its own.
+    if (root == nullptr ||
+        GetWindowLongPtrW(root, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&Form::windowProc)) {
+        return false;
+    }
+    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+    return form != nullptr && form->onDialogKey(static_cast<UINT>(message.wParam));
 }
 
 void Form::destroyed() {
