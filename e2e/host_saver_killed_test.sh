@@ -33,16 +33,9 @@ for how in terminate kill-9; do
     e2e_wait_window Varnolt_Main 20 >/dev/null
     # The renderer's window: it has the screen in exclusive mode.
     e2e_wait_window test 20 >/dev/null
-    e2e_wine_start watch "$VARNOLT_PROBE" wait-gone 10000 Varnolt.dll Varnolt.scr
-    # The watcher is looking once it is listed beside the probe that counts.
-    host_wait_processes varnolt_probe.exe 2 10
+    host_watch_start 10
     killed=$(killHost "$how")
-    e2e_wait_exit watch 15
-    e2e_expect_eq "host and renderer gone after $how" 0 "$E2E_STATUS"
-    while read -r name gone; do
-        e2e_log "$how: last $name gone $((gone - killed)) ms after the host was killed"
-        ((gone - killed < 2000)) || e2e_fail "$name took $((gone - killed)) ms to go after $how"
-    done < <(tr -d '\r' <"$E2E_DIR/watch.out")
+    host_watch_expect_gone "$killed" 2000 "after $how of the host"
     e2e_wait_exit saver 10
     host_expect_none_left
     e2e_expect_eq "display mode after $how" "$modeBefore" "$(e2e_probe display-mode)"
