@@ -160,7 +160,8 @@ void Varnolt_S::startRenderer() {
                  EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &found.displayMode) != FALSE;
              return found.displayModeRead;
          }},
-        {"tie the renderer to the host", [&] { return (rendererJob = createKillOnCloseJob()) != nullptr; }},
+        {"tie the renderer to the host",
+         [&] { return (rendererJob = createKillOnCloseJob()) != nullptr; }},
         // Without a job the renderer starts as before, only untied.
         {"start the renderer", [&] { return forms::startProgram(rendererPath, rendererJob); }},
     });
