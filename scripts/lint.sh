@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# Checks the C++ sources against the house style (.clang-format) and the checks of .clang-tidy.
+# clang-format reads every tracked .cpp and .h file. clang-tidy reads what the native build
+# compiles, and the Windows-only files through the x86_64 cross build's compile database, which
+# clang parses as MinGW does, with the MinGW compiler's own C++ headers.
+#
+#   scripts/lint.sh [--fix] [BUILD_ROOT]
+#
+# --fix       rewrite the files clang-format would change, then run clang-tidy as usual
+# BUILD_ROOT  holds native/ and mingw-x86_64/ (default: build/ in the checkout); a build folder
+#             without a compile database is configured, not built
+# VARNOLT_LINT_JOBS sets the parallelism (all processors).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+fix=0
+if [[ ${1:-} == --fix ]]; then
+    fix=1
+    shift
+fi
+buildRoot=${1:-$root/build}
+jobs=${VARNOLT_LINT_JOBS:-$(nproc)}
+triple=x86_64-w64-mingw32
+
+step() { printf '\n== %s\n' "$*"; }
+
+step "clang-format"
+started=$(date +%s)
+mapfile -t sources < <(git -C "$root" ls-files '*.cpp' '*.h')
+cd "$root"
+if ((fix)); then
+    clang-format -i "${sources[@]}"
+fi
+clang-format --dry-run --Werror "${sources[@]}"
+echo "${#sources[@]} files in $(($(date +%s) - started)) s"
+
+# configure FOLDER CMAKE_ARGUMENT...: a compile database in FOLDER, configured if it has none.
+configure() {
+    local folder=$1
+    shift
+    if [[ ! -f $folder/compile_commands.json ]]; then
+        cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    fi
+}
+
+# tidy DATABASE EXTRA_ARGUMENT... < FILES: clang-tidy on each file, several at once, each file's
+# findings printed together. Tests and benchmarks get every check but the static analyzer, which
+# spends most of its time inside GoogleTest's macros there; so does the file that compiles
+# stb_image's implementation, whose paths the analyzer would walk into.
+tidy() {
+    local database=$1
+    shift
+    xargs -P "$jobs" -I{} bash -c '
+        file=$1
+        database=$2
+        shift 2
+        checks=()
+        case $file in
+            */tests/* | */bench/* | */png_stb_decoder.cpp) checks=(--checks=-clang-analyzer-*) ;;
+        esac
+        if ! report=$(clang-tidy -p "$database" --quiet "${checks[@]}" "$@" "$file" 2>&1); then
+            printf "%s\n" "$report" | grep -Ev "^[0-9]+ warnings? (and [0-9]+ errors? )?generated"
+            exit 1
+        fi' _ {} "$database" "$@"
+}
+
+# The compile database's own sources: nothing generated in the build folder, no GoogleTest.
+databaseFiles() {
+    python3 - "$1" "$root" <<'EOF'
+import json, sys
+database, root = sys.argv[1], sys.argv[2] + "/"
+for entry in json.load(open(database + "/compile_commands.json")):
+    path = entry["file"]
+    if path.startswith(root) and not path.startswith(root + "build") and path.endswith(".cpp"):
+        print(path)
+EOF
+}
+
+step "clang-tidy, native build"
+started=$(date +%s)
+configure "$buildRoot/native"
+databaseFiles "$buildRoot/native" | sort -u >"$buildRoot/native/lint-files.txt"
+status=0
+tidy "$buildRoot/native" <"$buildRoot/native/lint-files.txt" || status=1
+echo "$(wc -l <"$buildRoot/native/lint-files.txt") files in $(($(date +%s) - started)) s"
+
+step "clang-tidy, Windows-only files"
+started=$(date +%s)
+windows=$buildRoot/mingw-x86_64
+configure "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake"
+databaseFiles "$windows" | sort -u | comm -23 - "$buildRoot/native/lint-files.txt" \
+    >"$windows/lint-files.txt"
+# clang takes the target from the MinGW compiler's name but looks for the C++ headers in its
+# own places; the MinGW compiler says where its own lie.
+headers=()
+while read -r folder; do
+    headers+=("--extra-arg=-isystem$folder")
+done < <("$triple-g++-win32" -E -x c++ -v /dev/null 2>&1 |
+    sed -n '/^#include <...> search starts here:/,/^End of search list/p' | grep '^ .*/c++')
+tidy "$windows" "--extra-arg=--target=$triple" "${headers[@]}" <"$windows/lint-files.txt" ||
+    status=1
+echo "$(wc -l <"$windows/lint-files.txt") files in $(($(date +%s) - started)) s"
+
+if ((status)); then
+    echo "clang-tidy found faults (above); fix them, or suppress one with NOLINT and a reason" >&2
+    exit 1
+fi
