@@ -6,8 +6,8 @@
 
 namespace varnolt {
 
-int burnDesktop(const PerformanceCounter& counter, const DesktopPicture& desktop,
-                uint32_t* frame, PresentFunction present) {
+int burnDesktop(const PerformanceCounter& counter, const DesktopPicture& desktop, uint32_t* frame,
+                PresentFunction present) {
     BurnEffect effect(counter);
     if (!effect.timer.valid()) {
         return kCounterUnreadableExitCode;

@@ -25,7 +25,7 @@ using PresentFunction = int (*)(const uint32_t* frame);
 // Builds the effect on the counter, draws the desktop into the frame and then, for ever, one
 // effect frame followed by one present. Returns kCounterUnreadableExitCode, having drawn
 // nothing, when the counter cannot be read.
-int burnDesktop(const PerformanceCounter& counter, const DesktopPicture& desktop,
-                uint32_t* frame, PresentFunction present);
+int burnDesktop(const PerformanceCounter& counter, const DesktopPicture& desktop, uint32_t* frame,
+                PresentFunction present);
 
 }  // namespace varnolt

@@ -50,8 +50,7 @@ bool ImageCanvas::create(int width, int height) {
     std::memcpy(m_bmi, &info, sizeof info);
 
     void* bits = nullptr;
-    m_hbitmap = CreateDIBSection(static_cast<HDC>(m_hdc), &info, DIB_RGB_COLORS, &bits,
-                                 nullptr, 0);
+    m_hbitmap = CreateDIBSection(static_cast<HDC>(m_hdc), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     if (!m_hbitmap) {
         destroy();
         return false;
@@ -120,8 +119,7 @@ void ImageCanvas::copyPixelsTo(unsigned char* dst) const {
     }
     const std::size_t rowBytes = static_cast<std::size_t>(m_width) * 3;
     for (int y = 0; y < m_height; ++y) {
-        std::memcpy(dst + y * rowBytes, m_bits + static_cast<std::size_t>(y) * m_stride,
-                    rowBytes);
+        std::memcpy(dst + y * rowBytes, m_bits + static_cast<std::size_t>(y) * m_stride, rowBytes);
     }
 }
 

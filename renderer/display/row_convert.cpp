@@ -16,6 +16,7 @@ struct PixelLayout {
 };
 
 // Tried in this order; the 15-bit layouts report a bit count of 16 and differ only in masks.
+// clang-format off
 constexpr PixelLayout pixelLayouts[] = {
     {32, 0xFF0000, 0xFF00, 0xFF,
      {convertRow32RgbScalar, convertRow32Rgb, convertRow32Rgb, convertRow32Rgb}},
@@ -34,6 +35,7 @@ constexpr PixelLayout pixelLayouts[] = {
     {16, 0x1F, 0x3E0, 0x7C00,
      {convertRow555BgrScalar, convertRow555Bgr, convertRow555Bgr, convertRow555BgrAvx2}},
 };
+// clang-format on
 
 }  // namespace
 
@@ -64,7 +66,8 @@ void convertFrame(RowConverter convertRow, int32_t bytesPerPixel, const uint32_t
     // One call pays a converter's start-up and its row-end tail once rather than once a row:
     // for the 32-bit copy, the C library's start-up 768 times came to 5 % of the frame.
     const int64_t pixels = static_cast<int64_t>(width) * height;
-    if (static_cast<int64_t>(pitch) == static_cast<int64_t>(width) * bytesPerPixel && pixels <= INT32_MAX) {
+    if (static_cast<int64_t>(pitch) == static_cast<int64_t>(width) * bytesPerPixel &&
+        pixels <= INT32_MAX) {
         convertRow(frame, surface, static_cast<int32_t>(pixels));
         return;
     }

@@ -53,11 +53,11 @@ namespace {
 
 // Thirty-two pixels into 96 bytes. Each group of eight shuffles into six words of triples
 // (0-2, 4-6), which word permutes and blends lay end to end as three whole 32-byte stores.
-[[VARNOLT_AVX2]] inline void convert24(const uint32_t* source, uint8_t* destination,
-                                       int32_t count, __m256i mask, RowConverter scalarTwin) {
-    const __m256i first = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 0, 1);     // a0-a5, b0-b1
-    const __m256i second = _mm256_setr_epi32(2, 4, 5, 6, 0, 1, 2, 4);    // b2-b5, c0-c3
-    const __m256i third = _mm256_setr_epi32(5, 6, 0, 1, 2, 4, 5, 6);     // c4-c5, d0-d5
+[[VARNOLT_AVX2]] inline void convert24(const uint32_t* source, uint8_t* destination, int32_t count,
+                                       __m256i mask, RowConverter scalarTwin) {
+    const __m256i first = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 0, 1);   // a0-a5, b0-b1
+    const __m256i second = _mm256_setr_epi32(2, 4, 5, 6, 0, 1, 2, 4);  // b2-b5, c0-c3
+    const __m256i third = _mm256_setr_epi32(5, 6, 0, 1, 2, 4, 5, 6);   // c4-c5, d0-d5
     int32_t done = 0;
     for (; count - done >= 32; done += 32) {
         const uint32_t* in = source + done;
@@ -88,9 +88,9 @@ template <int8_t blueWeight, int8_t greenWeight, int16_t lowWordWeight, int16_t 
     const __m256i byteWeights = _mm256_set1_epi32(static_cast<int32_t>(
         static_cast<uint32_t>(static_cast<uint8_t>(blueWeight)) |
         static_cast<uint32_t>(static_cast<uint8_t>(greenWeight)) << 8 | 1u << 16));
-    const __m256i wordWeights = _mm256_set1_epi32(static_cast<int32_t>(
-        static_cast<uint32_t>(static_cast<uint16_t>(lowWordWeight)) |
-        static_cast<uint32_t>(static_cast<uint16_t>(redWeight)) << 16));
+    const __m256i wordWeights = _mm256_set1_epi32(
+        static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(lowWordWeight)) |
+                             static_cast<uint32_t>(static_cast<uint16_t>(redWeight)) << 16));
     return _mm256_srli_epi32(
         _mm256_madd_epi16(_mm256_maddubs_epi16(bytes, byteWeights), wordWeights), 3);
 }
@@ -98,8 +98,8 @@ template <int8_t blueWeight, int8_t greenWeight, int16_t lowWordWeight, int16_t 
 // Thirty-two pixels a step. The pack works per 16-byte half, giving pixels 0-3, 8-11, 4-7,
 // 12-15; one permute of 64-bit quarters puts them back in order.
 template <__m256i (*eight)(const uint32_t*)>
-[[VARNOLT_AVX2]] inline void convert16(const uint32_t* source, uint8_t* destination,
-                                       int32_t count, RowConverter scalarTwin) {
+[[VARNOLT_AVX2]] inline void convert16(const uint32_t* source, uint8_t* destination, int32_t count,
+                                       RowConverter scalarTwin) {
     int32_t done = 0;
     for (; count - done >= 32; done += 32) {
         const uint32_t* in = source + done;
@@ -140,25 +140,25 @@ constexpr int32_t kMask555 = 0x00F8F8F8;
 [[gnu::target("avx2")]] void convertRow565RgbAvx2(const uint32_t* source, uint8_t* destination,
                                                   int32_t count) {
     convert16<eightPixels<1, 64, 1, 2048, kMask565>>(source, destination, count,
-                                                    convertRow565RgbScalar);
+                                                     convertRow565RgbScalar);
 }
 
 [[gnu::target("avx2")]] void convertRow565BgrAvx2(const uint32_t* source, uint8_t* destination,
                                                   int32_t count) {
     convert16<eightPixels<32, 1, 64, 1, kMask565>>(source, destination, count,
-                                                  convertRow565BgrScalar);
+                                                   convertRow565BgrScalar);
 }
 
 [[gnu::target("avx2")]] void convertRow555RgbAvx2(const uint32_t* source, uint8_t* destination,
                                                   int32_t count) {
     convert16<eightPixels<1, 32, 1, 1024, kMask555>>(source, destination, count,
-                                                    convertRow555RgbScalar);
+                                                     convertRow555RgbScalar);
 }
 
 [[gnu::target("avx2")]] void convertRow555BgrAvx2(const uint32_t* source, uint8_t* destination,
                                                   int32_t count) {
     convert16<eightPixels<32, 1, 32, 1, kMask555>>(source, destination, count,
-                                                  convertRow555BgrScalar);
+                                                   convertRow555BgrScalar);
 }
 
 #else

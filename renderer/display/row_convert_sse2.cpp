@@ -103,10 +103,9 @@ struct Block24Bgr {
 template <int16_t blueFactor, int16_t redFactor, int32_t greenMask>
 __m128i gatherFields(__m128i pixels) {
     const __m128i redAndBlue = _mm_and_si128(pixels, _mm_set1_epi16(0x00F8));
-    const __m128i moved = _mm_madd_epi16(redAndBlue, _mm_set_epi16(redFactor, blueFactor,
-                                                                   redFactor, blueFactor,
-                                                                   redFactor, blueFactor,
-                                                                   redFactor, blueFactor));
+    const __m128i moved =
+        _mm_madd_epi16(redAndBlue, _mm_set_epi16(redFactor, blueFactor, redFactor, blueFactor,
+                                                 redFactor, blueFactor, redFactor, blueFactor));
     return _mm_or_si128(moved, _mm_and_si128(pixels, _mm_set1_epi32(greenMask)));
 }
 

@@ -47,8 +47,8 @@ namespace {
 }
 
 // Four groups of four pixels, each shuffled into 12 bytes, then laid end to end in 48 bytes.
-[[gnu::target("ssse3")]] void convert24(const uint32_t* source, uint8_t* destination,
-                                        int32_t count, __m128i mask, RowConverter scalarTwin) {
+[[gnu::target("ssse3")]] void convert24(const uint32_t* source, uint8_t* destination, int32_t count,
+                                        __m128i mask, RowConverter scalarTwin) {
     int32_t done = 0;
     for (; count - done >= 16; done += 16) {
         const uint32_t* in = source + done;

@@ -59,7 +59,8 @@ void BurnEffect::init(uint32_t* frame, const DesktopPicture& desktop, CoolingMap
         const unsigned char* src = pixels.data() + static_cast<std::size_t>(y) * width * 3;
         uint32_t* dst = desktopFrame.data() + y * kFrameWidth;
         for (int x = 0; x < columns; ++x, src += 3) {
-            dst[x] = static_cast<uint32_t>(src[2]) << 16 | static_cast<uint32_t>(src[1]) << 8 | src[0];
+            dst[x] =
+                static_cast<uint32_t>(src[2]) << 16 | static_cast<uint32_t>(src[1]) << 8 | src[0];
         }
     }
     copyDesktopToFrame(desktopFrame.data(), frame);

@@ -73,8 +73,8 @@ public:
 
 template <typename AfterStep>
 void BurnEffect::renderFrameSteps(uint32_t* frame, AfterStep&& afterStep) {
-    ignitionOffset = advanceBurnFront(front, {heat, burntMap, cells, random}, sparks.slots[0],
-                                      ignitionOffset);
+    ignitionOffset =
+        advanceBurnFront(front, {heat, burntMap, cells, random}, sparks.slots[0], ignitionOffset);
     afterStep(EffectStep::BurnFront);
     updateMesh(mesh, kernels);
     afterStep(EffectStep::Mesh);

@@ -143,8 +143,8 @@ int32_t advanceBurnFront(BurnFrontList& front, BurnFrontPlanes planes, const Spa
         heat[offset] = 255;
         burnt[offset] = 1;
         if (planes.random.next() > kSpreadThreshold) {
-            for (int32_t neighbour : {offset + 1, offset - 1, offset - kPlaneWidth,
-                                      offset + kPlaneWidth}) {
+            for (int32_t neighbour :
+                 {offset + 1, offset - 1, offset - kPlaneWidth, offset + kPlaneWidth}) {
                 if (burnt[neighbour] == 0) {
                     front.appendBurnNode(neighbour);
                 }

@@ -136,8 +136,8 @@ void compositeRowsScalar(const CompositeSources& sources, uint32_t* frame) {
     }
 }
 
-void blendStepsScalar(const uint8_t* heat, const uint8_t* carried, const uint8_t* desktop, uint8_t* result,
-                      int count) {
+void blendStepsScalar(const uint8_t* heat, const uint8_t* carried, const uint8_t* desktop,
+                      uint8_t* result, int count) {
     for (int i = 0; i < count; ++i) {
         result[i] = static_cast<uint8_t>(
             blendChannel(carried[i], kWeights.alpha[heat[i]], desktop[i], kWeights.inv[heat[i]]));

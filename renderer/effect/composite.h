@@ -10,10 +10,10 @@
 namespace varnolt {
 
 struct CompositeSources {
-    const uint8_t* heat;          // the warped heat plane, 512 x 384
-    const uint8_t* burntMap;      // the warped burnt map
+    const uint8_t* heat;      // the warped heat plane, 512 x 384
+    const uint8_t* burntMap;  // the warped burnt map
     const FirePalette& palette;
-    const uint32_t* desktop;      // 1024 x 768, 0x00RRGGBB
+    const uint32_t* desktop;  // 1024 x 768, 0x00RRGGBB
 };
 
 // The first picture: the unburnt desktop.

@@ -16,12 +16,13 @@ namespace varnolt {
 namespace {
 
 // The SSE2 level's blend step on eight lanes.
-[[VARNOLT_AVX2]] inline __m256i blendStep(__m256i carried, __m256i desktopHigh,
-                                          __m256i weightsHigh, __m256i weightsLow) {
+[[VARNOLT_AVX2]] inline __m256i blendStep(__m256i carried, __m256i desktopHigh, __m256i weightsHigh,
+                                          __m256i weightsLow) {
     const __m256i pairs = _mm256_or_si256(carried, desktopHigh);
     const __m256 x = _mm256_cvtepi32_ps(_mm256_madd_epi16(pairs, weightsHigh));
     const __m256 y = _mm256_castsi256_ps(_mm256_subs_epu16(
-        _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_madd_epi16(pairs, weightsLow))), _mm256_set1_epi32(16 << 23)));
+        _mm256_castps_si256(_mm256_cvtepi32_ps(_mm256_madd_epi16(pairs, weightsLow))),
+        _mm256_set1_epi32(16 << 23)));
     return _mm256_srai_epi32(_mm256_cvttps_epi32(_mm256_add_ps(x, y)), 15);
 }
 
@@ -32,7 +33,7 @@ namespace {
     const char b1 = static_cast<char>(byte + 4);
     const char b2 = static_cast<char>(byte + 8);
     const char b3 = static_cast<char>(byte + 12);
-    return _mm256_setr_epi8(z, z, b0, z, z, z, b1, z, z, z, b2, z, z, z, b3, z,
+    return _mm256_setr_epi8(z, z, b0, z, z, z, b1, z, z, z, b2, z, z, z, b3, z,  //
                             z, z, b0, z, z, z, b1, z, z, z, b2, z, z, z, b3, z);
 }
 
@@ -67,7 +68,8 @@ struct BlendList {
     const char* tableBytes = reinterpret_cast<const char*>(table.byHeat.data());
     __m256i high[kOctets], low[kOctets], r[kOctets], g[kOctets], b[kOctets];
     __m256i pixels[kOctets][4];
-    const int32_t (*out)[kLanes] = reinterpret_cast<const int32_t (*)[kLanes]>(list.out + first);
+    using Octet = int32_t[kLanes];
+    const Octet* out = reinterpret_cast<const Octet*>(list.out + first);
 #pragma GCC unroll 4
     for (int o = 0; o < kOctets; ++o) {
         const char* t[kLanes];
@@ -86,7 +88,7 @@ struct BlendList {
         high[o] = _mm256_unpacklo_epi64(low01, low23);
         low[o] = _mm256_unpackhi_epi64(low01, low23);
         const __m256i flame = _mm256_unpacklo_epi64(_mm256_unpackhi_epi32(rows[0], rows[1]),
-                                                   _mm256_unpackhi_epi32(rows[2], rows[3]));
+                                                    _mm256_unpackhi_epi32(rows[2], rows[3]));
         r[o] = _mm256_srli_epi32(flame, 16);
         g[o] = _mm256_and_si256(_mm256_srli_epi32(flame, 8), byte);
         b[o] = _mm256_and_si256(flame, byte);
@@ -96,8 +98,10 @@ struct BlendList {
             const int order1[4] = {out[o][2], out[o][3], out[o][6], out[o][7]};
             const __m256 blocks0 = _mm256_castsi256_ps(loadPairs(d, order0));
             const __m256 blocks1 = _mm256_castsi256_ps(loadPairs(d, order1));
-            pixels[o][line] = _mm256_castps_si256(_mm256_shuffle_ps(blocks0, blocks1, _MM_SHUFFLE(2, 0, 2, 0)));
-            pixels[o][line + 2] = _mm256_castps_si256(_mm256_shuffle_ps(blocks0, blocks1, _MM_SHUFFLE(3, 1, 3, 1)));
+            pixels[o][line] =
+                _mm256_castps_si256(_mm256_shuffle_ps(blocks0, blocks1, _MM_SHUFFLE(2, 0, 2, 0)));
+            pixels[o][line + 2] =
+                _mm256_castps_si256(_mm256_shuffle_ps(blocks0, blocks1, _MM_SHUFFLE(3, 1, 3, 1)));
         }
     }
     const __m256i toHigh[3] = {channelShuffle(2), channelShuffle(1), channelShuffle(0)};
@@ -106,11 +110,14 @@ struct BlendList {
     for (int step = 0; step < 4; ++step) {
 #pragma GCC unroll 4
         for (int o = 0; o < kOctets; ++o) {
-            r[o] = blendStep(r[o], _mm256_shuffle_epi8(pixels[o][step], toHigh[0]), high[o], low[o]);
-            g[o] = blendStep(g[o], _mm256_shuffle_epi8(pixels[o][step], toHigh[1]), high[o], low[o]);
-            b[o] = blendStep(b[o], _mm256_shuffle_epi8(pixels[o][step], toHigh[2]), high[o], low[o]);
-            colour[o][step] =
-                _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r[o], 16), _mm256_slli_epi32(g[o], 8)), b[o]);
+            r[o] =
+                blendStep(r[o], _mm256_shuffle_epi8(pixels[o][step], toHigh[0]), high[o], low[o]);
+            g[o] =
+                blendStep(g[o], _mm256_shuffle_epi8(pixels[o][step], toHigh[1]), high[o], low[o]);
+            b[o] =
+                blendStep(b[o], _mm256_shuffle_epi8(pixels[o][step], toHigh[2]), high[o], low[o]);
+            colour[o][step] = _mm256_or_si256(
+                _mm256_or_si256(_mm256_slli_epi32(r[o], 16), _mm256_slli_epi32(g[o], 8)), b[o]);
         }
     }
 #pragma GCC unroll 4
@@ -125,8 +132,8 @@ struct BlendList {
             for (int half = 0; half < 2; ++half) {
 #pragma GCC unroll 2
                 for (int k = 0; k < 2; ++k) {
-                    const __m128i two =
-                        half == 0 ? _mm256_castsi256_si128(pairs[k]) : _mm256_extracti128_si256(pairs[k], 1);
+                    const __m128i two = half == 0 ? _mm256_castsi256_si128(pairs[k])
+                                                  : _mm256_extracti128_si256(pairs[k], 1);
                     const int* at = out[o] + 4 * half + 2 * k;
                     _mm_storel_epi64(reinterpret_cast<__m128i*>(f + at[0]), two);
                     _mm_storeh_pd(reinterpret_cast<double*>(f + at[1]), _mm_castsi128_pd(two));
@@ -165,12 +172,15 @@ struct BlendList {
     // Bit k of the mask to both lanes of pixel pair k.
     const __m256i bits = _mm256_setr_epi32(1, 1, 2, 2, 4, 4, 8, 8);
     const __m256i masks[2] = {
-        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(flameMask & 0xF)), bits), bits),
-        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(flameMask >> 4)), bits), bits)};
+        _mm256_cmpeq_epi32(
+            _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(flameMask & 0xF)), bits), bits),
+        _mm256_cmpeq_epi32(
+            _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(flameMask >> 4)), bits), bits)};
     for (uint32_t* out : {row, row + kFrameWidth}) {
         for (int half = 0; half < 2; ++half) {
             __m256i* p = reinterpret_cast<__m256i*>(out + 8 * half);
-            _mm256_storeu_si256(p, _mm256_blendv_epi8(_mm256_loadu_si256(p), pairs[half], masks[half]));
+            _mm256_storeu_si256(
+                p, _mm256_blendv_epi8(_mm256_loadu_si256(p), pairs[half], masks[half]));
         }
     }
 }
@@ -194,7 +204,7 @@ struct BlendList {
         const __m256i h = loadBytes(heat + i);
         const __m256i steps =
             blendStep(loadBytes(carried + i), _mm256_slli_epi32(loadBytes(desktop + i), 16),
-                          _mm256_i32gather_epi32(w, h, 8), _mm256_i32gather_epi32(w + 1, h, 8));
+                      _mm256_i32gather_epi32(w, h, 8), _mm256_i32gather_epi32(w + 1, h, 8));
         alignas(32) int32_t lanes[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), steps);
         for (int k = 0; k < 8; ++k) {
@@ -217,27 +227,31 @@ struct BlendList {
         uint32_t* row = frame + 2 * y * kFrameWidth;
         for (int x0 = 0; x0 < kPlaneWidth; x0 += 32) {
             const __m256i h = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(heat + x0));
-            const uint32_t hotMask = ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(h, zero)));
+            const uint32_t hotMask =
+                ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(h, zero)));
             if (hotMask == 0) {
                 continue;
             }
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(burnt + x0));
-            const uint32_t unburntMask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, zero)));
-            const uint32_t fullMask =
-                static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(h, _mm256_set1_epi8(-1))));
+            const uint32_t unburntMask =
+                static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, zero)));
+            const uint32_t fullMask = static_cast<uint32_t>(
+                _mm256_movemask_epi8(_mm256_cmpeq_epi8(h, _mm256_set1_epi8(-1))));
             // Heat 255 blends to the flame colour, so it is drawn as a flame.
             const uint32_t blendMask = hotMask & unburntMask & ~fullMask;
             const uint32_t flameMask = hotMask & ~blendMask;
             for (int g = 0; g < 4; ++g) {
                 const uint32_t groupMask = (flameMask >> (8 * g)) & 0xFF;
                 if (groupMask != 0) {
-                    drawFlames(table.flamePairs.data(), heat + x0 + 8 * g, groupMask, row + 2 * (x0 + 8 * g));
+                    drawFlames(table.flamePairs.data(), heat + x0 + 8 * g, groupMask,
+                               row + 2 * (x0 + 8 * g));
                 }
             }
             if (blendMask == 0) {
                 continue;
             }
-            const __m128i heatBytes[2] = {_mm256_castsi256_si128(h), _mm256_extracti128_si256(h, 1)};
+            const __m128i heatBytes[2] = {_mm256_castsi256_si128(h),
+                                          _mm256_extracti128_si256(h, 1)};
             for (int g = 0; g < 4; ++g) {
                 const uint32_t groupMask = (blendMask >> (8 * g)) & 0xFF;
                 const int at = 2 * y * kFrameWidth + 2 * (x0 + 8 * g);
@@ -245,16 +259,20 @@ struct BlendList {
                 // lines (one of each per frame row) are fetched meanwhile.
                 if (groupMask != 0) {
                     for (int line = 0; line < 2; ++line) {
-                        _mm_prefetch(reinterpret_cast<const char*>(sources.desktop + at + line * kFrameWidth), _MM_HINT_T0);
-                        _mm_prefetch(reinterpret_cast<const char*>(frame + at + line * kFrameWidth), _MM_HINT_T0);
+                        _mm_prefetch(reinterpret_cast<const char*>(sources.desktop + at +
+                                                                   line * kFrameWidth),
+                                     _MM_HINT_T0);
+                        _mm_prefetch(reinterpret_cast<const char*>(frame + at + line * kFrameWidth),
+                                     _MM_HINT_T0);
                     }
                 }
-                const __m128i indices = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kSetBits.indices[groupMask]));
+                const __m128i indices =
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kSetBits.indices[groupMask]));
                 // The listed pixels' heat, moved down to their places in the list.
-                const __m128i groupHeat =
-                    _mm_shuffle_epi8((g & 1) ? _mm_srli_si128(heatBytes[g >> 1], 8) : heatBytes[g >> 1], indices);
-                const __m256i out =
-                    _mm256_add_epi32(_mm256_slli_epi32(_mm256_cvtepu8_epi32(indices), 1), _mm256_set1_epi32(at));
+                const __m128i groupHeat = _mm_shuffle_epi8(
+                    (g & 1) ? _mm_srli_si128(heatBytes[g >> 1], 8) : heatBytes[g >> 1], indices);
+                const __m256i out = _mm256_add_epi32(
+                    _mm256_slli_epi32(_mm256_cvtepu8_epi32(indices), 1), _mm256_set1_epi32(at));
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(blends.out + blendCount), out);
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(blends.tableOffset + blendCount),
                                     _mm256_slli_epi32(_mm256_cvtepu8_epi32(groupHeat), 4));
@@ -285,8 +303,8 @@ void compositeRowsAvx2(const CompositeSources& sources, uint32_t* frame) {
     compositeRowsScalar(sources, frame);
 }
 
-void blendStepsAvx2(const uint8_t* heat, const uint8_t* carried, const uint8_t* desktop, uint8_t* result,
-                    int count) {
+void blendStepsAvx2(const uint8_t* heat, const uint8_t* carried, const uint8_t* desktop,
+                    uint8_t* result, int count) {
     blendStepsScalar(heat, carried, desktop, result, count);
 }
 

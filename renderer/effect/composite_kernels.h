@@ -21,12 +21,12 @@ void compositeRowsAvx2(const CompositeSources& sources, uint32_t* frame);
 // One step of the carried blend, floor(float(carried x alpha + desktop x (1 - alpha))) with
 // alpha = heat / 255, for each of `count` triples with heat 1..254, worked out as the level's
 // compositing works it out.
-void blendStepsScalar(const uint8_t* heat, const uint8_t* carried, const uint8_t* desktop, uint8_t* result,
-                      int count);
-void blendStepsSse2(const uint8_t* heat, const uint8_t* carried, const uint8_t* desktop, uint8_t* result,
-                    int count);
-void blendStepsAvx2(const uint8_t* heat, const uint8_t* carried, const uint8_t* desktop, uint8_t* result,
-                    int count);
+void blendStepsScalar(const uint8_t* heat, const uint8_t* carried, const uint8_t* desktop,
+                      uint8_t* result, int count);
+void blendStepsSse2(const uint8_t* heat, const uint8_t* carried, const uint8_t* desktop,
+                    uint8_t* result, int count);
+void blendStepsAvx2(const uint8_t* heat, const uint8_t* carried, const uint8_t* desktop,
+                    uint8_t* result, int count);
 
 inline uint32_t packRgb(int r, int g, int b) { return static_cast<uint32_t>(r << 16 | g << 8 | b); }
 

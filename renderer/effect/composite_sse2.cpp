@@ -15,19 +15,22 @@ namespace {
 
 // One step of four carried blends, worked out as composite_kernels.h sets out: carried c in
 // the low half of each lane, the desktop channel d << 16 in the high half.
-inline __m128i blendStep(__m128i carried, __m128i desktopHigh, __m128i weightsHigh, __m128i weightsLow) {
+inline __m128i blendStep(__m128i carried, __m128i desktopHigh, __m128i weightsHigh,
+                         __m128i weightsLow) {
     const __m128i pairs = _mm_or_si128(carried, desktopHigh);
     const __m128 x = _mm_cvtepi32_ps(_mm_madd_epi16(pairs, weightsHigh));
     // Y / 2^16: the exponent lowered by 16, and 0 kept at 0 by the saturation.
     const __m128 y = _mm_castsi128_ps(
-        _mm_subs_epu16(_mm_castps_si128(_mm_cvtepi32_ps(_mm_madd_epi16(pairs, weightsLow))), _mm_set1_epi32(16 << 23)));
+        _mm_subs_epu16(_mm_castps_si128(_mm_cvtepi32_ps(_mm_madd_epi16(pairs, weightsLow))),
+                       _mm_set1_epi32(16 << 23)));
     return _mm_srai_epi32(_mm_cvttps_epi32(_mm_add_ps(x, y)), 15);
 }
 
 // Two frame pixels from each of two places.
 inline __m128i loadPairs(const uint32_t* base, int first, int second) {
-    return _mm_castpd_si128(_mm_loadh_pd(_mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + first))),
-                                         reinterpret_cast<const double*>(base + second)));
+    return _mm_castpd_si128(_mm_loadh_pd(
+        _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(base + first))),
+        reinterpret_cast<const double*>(base + second)));
 }
 
 // Blocks four to a register, two registers at once so that their carried steps overlap.
@@ -46,15 +49,16 @@ inline void blendBatch(const BlendTable& table, const uint8_t* heat, const uint3
         for (int k = 0; k < kLanes; ++k) {
             const int32_t planeIndex = blends[kLanes * q + k];
             out[q][k] = frameOffset(planeIndex);
-            rows[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&table.byHeat[heat[planeIndex]]));
+            rows[k] =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(&table.byHeat[heat[planeIndex]]));
         }
         // Transposed: the weights and the flame colour of the four blocks.
         const __m128i low01 = _mm_unpacklo_epi32(rows[0], rows[1]);
         const __m128i low23 = _mm_unpacklo_epi32(rows[2], rows[3]);
         high[q] = _mm_unpacklo_epi64(low01, low23);
         low[q] = _mm_unpackhi_epi64(low01, low23);
-        const __m128i flame =
-            _mm_unpacklo_epi64(_mm_unpackhi_epi32(rows[0], rows[1]), _mm_unpackhi_epi32(rows[2], rows[3]));
+        const __m128i flame = _mm_unpacklo_epi64(_mm_unpackhi_epi32(rows[0], rows[1]),
+                                                 _mm_unpackhi_epi32(rows[2], rows[3]));
         r[q] = _mm_srli_epi32(flame, 16);
         g[q] = _mm_and_si128(_mm_srli_epi32(flame, 8), byte);
         b[q] = _mm_and_si128(flame, byte);
@@ -67,8 +71,10 @@ inline void blendBatch(const BlendTable& table, const uint8_t* heat, const uint3
         for (int q = 0; q < kQuads; ++q) {
             const __m128 blocks01 = _mm_castsi128_ps(loadPairs(d, out[q][0], out[q][1]));
             const __m128 blocks23 = _mm_castsi128_ps(loadPairs(d, out[q][2], out[q][3]));
-            pixels[q][line] = _mm_castps_si128(_mm_shuffle_ps(blocks01, blocks23, _MM_SHUFFLE(2, 0, 2, 0)));
-            pixels[q][line + 2] = _mm_castps_si128(_mm_shuffle_ps(blocks01, blocks23, _MM_SHUFFLE(3, 1, 3, 1)));
+            pixels[q][line] =
+                _mm_castps_si128(_mm_shuffle_ps(blocks01, blocks23, _MM_SHUFFLE(2, 0, 2, 0)));
+            pixels[q][line + 2] =
+                _mm_castps_si128(_mm_shuffle_ps(blocks01, blocks23, _MM_SHUFFLE(3, 1, 3, 1)));
         }
     }
     __m128i colour[kQuads][4];
@@ -78,7 +84,8 @@ inline void blendBatch(const BlendTable& table, const uint8_t* heat, const uint3
             r[q] = blendStep(r[q], _mm_and_si128(p, highByte), high[q], low[q]);
             g[q] = blendStep(g[q], _mm_and_si128(_mm_slli_epi32(p, 8), highByte), high[q], low[q]);
             b[q] = blendStep(b[q], _mm_and_si128(_mm_slli_epi32(p, 16), highByte), high[q], low[q]);
-            colour[q][step] = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r[q], 16), _mm_slli_epi32(g[q], 8)), b[q]);
+            colour[q][step] =
+                _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r[q], 16), _mm_slli_epi32(g[q], 8)), b[q]);
         }
     }
     for (int q = 0; q < kQuads; ++q) {
@@ -147,25 +154,30 @@ inline int listPixels(uint32_t mask, int planeIndex, int32_t* list, int count) {
     const __m128i bytes = _mm_unpacklo_epi8(
         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kSetBits.indices[mask])), zero);
     const __m128i base = _mm_set1_epi32(planeIndex);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(list + count), _mm_add_epi32(_mm_unpacklo_epi16(bytes, zero), base));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(list + count + 4), _mm_add_epi32(_mm_unpackhi_epi16(bytes, zero), base));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(list + count),
+                     _mm_add_epi32(_mm_unpacklo_epi16(bytes, zero), base));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(list + count + 4),
+                     _mm_add_epi32(_mm_unpackhi_epi16(bytes, zero), base));
     return count + kSetBits.counts[mask];
 }
 
 }  // namespace
 
-void blendStepsSse2(const uint8_t* heat, const uint8_t* carried, const uint8_t* desktop, uint8_t* result,
-                    int count) {
+void blendStepsSse2(const uint8_t* heat, const uint8_t* carried, const uint8_t* desktop,
+                    uint8_t* result, int count) {
     const IntegerWeights::Pair* w = kIntegerWeights.byHeat.data();
     int i = 0;
     for (; i + 4 <= count; i += 4) {
-        const __m128i high = _mm_setr_epi32(static_cast<int>(w[heat[i]].high), static_cast<int>(w[heat[i + 1]].high),
-                                            static_cast<int>(w[heat[i + 2]].high), static_cast<int>(w[heat[i + 3]].high));
-        const __m128i low = _mm_setr_epi32(static_cast<int>(w[heat[i]].low), static_cast<int>(w[heat[i + 1]].low),
-                                           static_cast<int>(w[heat[i + 2]].low), static_cast<int>(w[heat[i + 3]].low));
-        const __m128i c = _mm_setr_epi32(carried[i], carried[i + 1], carried[i + 2], carried[i + 3]);
-        const __m128i d = _mm_setr_epi32(desktop[i] << 16, desktop[i + 1] << 16, desktop[i + 2] << 16,
-                                         desktop[i + 3] << 16);
+        const __m128i high = _mm_setr_epi32(
+            static_cast<int>(w[heat[i]].high), static_cast<int>(w[heat[i + 1]].high),
+            static_cast<int>(w[heat[i + 2]].high), static_cast<int>(w[heat[i + 3]].high));
+        const __m128i low = _mm_setr_epi32(
+            static_cast<int>(w[heat[i]].low), static_cast<int>(w[heat[i + 1]].low),
+            static_cast<int>(w[heat[i + 2]].low), static_cast<int>(w[heat[i + 3]].low));
+        const __m128i c =
+            _mm_setr_epi32(carried[i], carried[i + 1], carried[i + 2], carried[i + 3]);
+        const __m128i d = _mm_setr_epi32(desktop[i] << 16, desktop[i + 1] << 16,
+                                         desktop[i + 2] << 16, desktop[i + 3] << 16);
         alignas(16) int32_t lanes[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(lanes), blendStep(c, d, high, low));
         for (int k = 0; k < 4; ++k) {
@@ -195,8 +207,8 @@ void compositeRowsSse2(const CompositeSources& sources, uint32_t* frame) {
             }
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(burnt + x0));
             // Blended where not burnt, except at heat 255, whose blend is the flame colour.
-            const __m128i blendBytes =
-                _mm_andnot_si128(_mm_or_si128(cold, _mm_cmpeq_epi8(h, full)), _mm_cmpeq_epi8(b, zero));
+            const __m128i blendBytes = _mm_andnot_si128(_mm_or_si128(cold, _mm_cmpeq_epi8(h, full)),
+                                                        _mm_cmpeq_epi8(b, zero));
             const __m128i flameBytes = _mm_andnot_si128(_mm_or_si128(cold, blendBytes), full);
             const uint32_t flameMask = static_cast<uint32_t>(_mm_movemask_epi8(flameBytes));
             const uint32_t blendMask = static_cast<uint32_t>(_mm_movemask_epi8(blendBytes));
@@ -230,8 +242,8 @@ void compositeRowsSse2(const CompositeSources& sources, uint32_t* frame) {
     compositeRowsScalar(sources, frame);
 }
 
-void blendStepsSse2(const uint8_t* heat, const uint8_t* carried, const uint8_t* desktop, uint8_t* result,
-                    int count) {
+void blendStepsSse2(const uint8_t* heat, const uint8_t* carried, const uint8_t* desktop,
+                    uint8_t* result, int count) {
     blendStepsScalar(heat, carried, desktop, result, count);
 }
 

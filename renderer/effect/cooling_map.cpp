@@ -10,13 +10,9 @@ constexpr uint32_t kInfoHeaderBytes = 40;
 constexpr uint32_t kMaxSide = 4096;
 constexpr uint32_t kMaxTexels = 1u << 22;
 
-uint32_t readU16(const unsigned char* p) {
-    return p[0] | (static_cast<uint32_t>(p[1]) << 8);
-}
+uint32_t readU16(const unsigned char* p) { return p[0] | (static_cast<uint32_t>(p[1]) << 8); }
 
-uint32_t readU32(const unsigned char* p) {
-    return readU16(p) | (readU16(p + 2) << 16);
-}
+uint32_t readU32(const unsigned char* p) { return readU16(p) | (readU16(p + 2) << 16); }
 
 // The later header versions (V2 to V5) begin with the same 40 bytes; only their size differs.
 bool isInfoHeaderSize(uint32_t size) {

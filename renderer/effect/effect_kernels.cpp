@@ -15,9 +15,12 @@ namespace {
 constexpr EffectKernels kernelsByLevel[] = {
     {diffuseRowsScalar, meshSpringsScalar, fastLengthsScalar, warpScalar, compositeRowsScalar,
      blendStepsScalar},
-    {diffuseRowsSse2, meshSpringsSse2, fastLengthsSse2, warpSse2, compositeRowsSse2, blendStepsSse2},
-    {diffuseRowsSse2, meshSpringsSse2, fastLengthsSse2, warpSsse3, compositeRowsSse2, blendStepsSse2},
-    {diffuseRowsAvx2, meshSpringsAvx2, fastLengthsAvx2, warpAvx2, compositeRowsAvx2, blendStepsAvx2},
+    {diffuseRowsSse2, meshSpringsSse2, fastLengthsSse2, warpSse2, compositeRowsSse2,
+     blendStepsSse2},
+    {diffuseRowsSse2, meshSpringsSse2, fastLengthsSse2, warpSsse3, compositeRowsSse2,
+     blendStepsSse2},
+    {diffuseRowsAvx2, meshSpringsAvx2, fastLengthsAvx2, warpAvx2, compositeRowsAvx2,
+     blendStepsAvx2},
 };
 
 }  // namespace

@@ -30,7 +30,8 @@ void moveSparks(SparkPool& sparks, Plane& heat) {
     for (int i = 0; i < sparks.count; ++i) {
         Spark& spark = sparks.slots[i];
         uint8_t& pixel = heat[floorToInt(spark.x) + floorToInt(spark.y) * kPlaneWidth];
-        pixel = ceilToInt(pixel) + spark.energy > 255 ? 255 : static_cast<uint8_t>(pixel + spark.energy);
+        pixel = ceilToInt(pixel) + spark.energy > 255 ? 255
+                                                      : static_cast<uint8_t>(pixel + spark.energy);
 
         spark.x += spark.vx;
         spark.y += spark.vy;
@@ -57,7 +58,8 @@ void fixCoolingSize(const CoolingMap& cooling, CoolingScroll& scroll) {
     }
     // A cell's 16 rows read 16 values each, a map width apart, from any start below the size.
     const std::size_t size = static_cast<std::size_t>(scroll.size);
-    const std::size_t count = size + (kCellSize - 1) * static_cast<std::size_t>(cooling.width) + kCellSize;
+    const std::size_t count =
+        size + (kCellSize - 1) * static_cast<std::size_t>(cooling.width) + kCellSize;
     scroll.levels.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
         scroll.levels[i] = static_cast<uint8_t>(cooling.texels[i % size] & 0xFF);
@@ -106,7 +108,8 @@ inline void diffuseCell(decltype(EffectKernels::diffuseRows) diffuseRows, int cx
         cool = scroll.levels.data() + coolIndex;
     }
     const int offset = y0 * kPlaneWidth + x0;
-    const uint32_t rowsPositive = diffuseRows(heat.data() + offset, nextHeat.data() + offset, cool, coolStride);
+    const uint32_t rowsPositive =
+        diffuseRows(heat.data() + offset, nextHeat.data() + offset, cool, coolStride);
     // Bit c of positive[k] is set when source (x0 + c, y) gave a positive value in a row y of
     // cell row (y0 >> 4) + k; the first cells' last row, 16, lies in the next cell row.
     const uint32_t positive[2] = {
@@ -137,11 +140,12 @@ inline void diffuseCell(decltype(EffectKernels::diffuseRows) diffuseRows, int cx
 uint32_t diffuseRowsScalar(const uint8_t* src, uint8_t* dst, const uint8_t* cool, int coolStride) {
     uint32_t positive = 0;
     for (int r = 0; r < kCellSize - 1; ++r) {
-        positive |= diffuseRow(src + r * kPlaneWidth, dst + (r - 1) * kPlaneWidth, cool + r * coolStride);
+        positive |=
+            diffuseRow(src + r * kPlaneWidth, dst + (r - 1) * kPlaneWidth, cool + r * coolStride);
     }
     const int last = kCellSize - 1;
-    const uint32_t lastPositive =
-        diffuseRow(src + last * kPlaneWidth, dst + (last - 1) * kPlaneWidth, cool + last * coolStride);
+    const uint32_t lastPositive = diffuseRow(
+        src + last * kPlaneWidth, dst + (last - 1) * kPlaneWidth, cool + last * coolStride);
     return positive | lastPositive << 16;
 }
 
@@ -157,11 +161,12 @@ void updateHeat(SparkPool& sparks, HeatPlanes planes, const CoolingMap& cooling,
     const int coolStride = scroll.size > 0 ? cooling.width : 0;
     for (int cy = 0; cy < kCellRows; ++cy) {
         const int y0 = cy == 0 ? 1 : kCellSize * cy;
-        const int coolRow = scroll.size > 0 ? (cooling.width * y0 + scroll.offset) % scroll.size : 0;
+        const int coolRow =
+            scroll.size > 0 ? (cooling.width * y0 + scroll.offset) % scroll.size : 0;
         for (int cx = 0; cx < kCellColumns; ++cx) {
             if (planes.cells.active[cx * kCellRows + cy] != 0) {
-                diffuseCell(kernels.diffuseRows, cx, cy, planes.heat, planes.nextHeat, planes.cells, scroll,
-                            coolRow, coolStride);
+                diffuseCell(kernels.diffuseRows, cx, cy, planes.heat, planes.nextHeat, planes.cells,
+                            scroll, coolRow, coolStride);
             }
         }
     }

@@ -28,28 +28,32 @@ struct RowSums {
     return {_mm256_add_epi16(_mm256_add_epi16(widen(p - 1), middle), widen(p + 1)), middle};
 }
 
-[[VARNOLT_AVX2]] inline __m128i diffuseRow(const RowSums& above, const RowSums& row, const RowSums& below) {
-    const __m256i sum = _mm256_sub_epi16(_mm256_add_epi16(_mm256_add_epi16(above.three, row.three), below.three),
-                                         above.middle);
+[[VARNOLT_AVX2]] inline __m128i diffuseRow(const RowSums& above, const RowSums& row,
+                                           const RowSums& below) {
+    const __m256i sum = _mm256_sub_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(above.three, row.three), below.three), above.middle);
     const __m256i shifted = _mm256_srli_epi16(sum, 3);
     return _mm_packus_epi16(_mm256_castsi256_si128(shifted), _mm256_extracti128_si256(shifted, 1));
 }
 
 // v - c where v > c, else v unchanged, written out.
 [[VARNOLT_AVX2]] inline void coolAndStore(__m128i v, const uint8_t* cool, uint8_t* dst) {
-    const __m128i cooled = _mm_subs_epu8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cool)));
+    const __m128i cooled =
+        _mm_subs_epu8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cool)));
     const __m128i unchanged = _mm_and_si128(v, _mm_cmpeq_epi8(cooled, _mm_setzero_si128()));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(cooled, unchanged));
 }
 
 // Bit c set where byte c of reached is not 0.
 [[VARNOLT_AVX2]] inline uint32_t positiveBits(__m128i reached) {
-    return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(reached, _mm_setzero_si128()))) & 0xFFFFu;
+    return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(reached, _mm_setzero_si128()))) &
+           0xFFFFu;
 }
 
 }  // namespace
 
-[[VARNOLT_AVX2]] uint32_t diffuseRowsAvx2(const uint8_t* src, uint8_t* dst, const uint8_t* cool, int coolStride) {
+[[VARNOLT_AVX2]] uint32_t diffuseRowsAvx2(const uint8_t* src, uint8_t* dst, const uint8_t* cool,
+                                          int coolStride) {
     RowSums above = rowSums(src - kPlaneWidth);
     RowSums row = rowSums(src);
     __m128i reached = _mm_setzero_si128();

@@ -21,7 +21,9 @@ struct RowSums {
 
 inline RowSums rowSums(const uint8_t* p) {
     const __m128i zero = _mm_setzero_si128();
-    const auto load = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+    const auto load = [](const uint8_t* q) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    };
     const __m128i left = load(p - 1);
     const __m128i middle = load(p);
     const __m128i right = load(p + 1);
@@ -37,21 +39,25 @@ inline RowSums rowSums(const uint8_t* p) {
 
 // v - c where v > c, else v unchanged, written out.
 inline void coolAndStore(__m128i v, const uint8_t* cool, uint8_t* dst) {
-    const __m128i cooled = _mm_subs_epu8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cool)));
+    const __m128i cooled =
+        _mm_subs_epu8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(cool)));
     const __m128i unchanged = _mm_and_si128(v, _mm_cmpeq_epi8(cooled, _mm_setzero_si128()));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(cooled, unchanged));
 }
 
 // Bit c set where byte c of reached is not 0.
 inline uint32_t positiveBits(__m128i reached) {
-    return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(reached, _mm_setzero_si128()))) & 0xFFFFu;
+    return ~static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(reached, _mm_setzero_si128()))) &
+           0xFFFFu;
 }
 
 inline __m128i diffuseRow(const RowSums& above, const RowSums& row, const RowSums& below) {
-    const __m128i low = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(above.threeLow, row.threeLow), below.threeLow),
-                                      above.middleLow);
-    const __m128i high = _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(above.threeHigh, row.threeHigh), below.threeHigh),
-                                       above.middleHigh);
+    const __m128i low =
+        _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(above.threeLow, row.threeLow), below.threeLow),
+                      above.middleLow);
+    const __m128i high =
+        _mm_sub_epi16(_mm_add_epi16(_mm_add_epi16(above.threeHigh, row.threeHigh), below.threeHigh),
+                      above.middleHigh);
     return _mm_packus_epi16(_mm_srli_epi16(low, 3), _mm_srli_epi16(high, 3));
 }
 

@@ -58,7 +58,8 @@ inline constexpr int kMeshNodes = kMeshColumns * kMeshRows;
 inline constexpr int kPlaneNodes = (kMeshNodes + 7) / 8 * 8;
 inline constexpr int kNodeMargin = 32;
 inline constexpr int kNodePlaneSize = kNodeMargin + kPlaneNodes + kNodeMargin;
-static_assert(kNodeMargin >= kMeshRows + 1 && kNodeMargin % 8 == 0, "margins hold every neighbour, aligned");
+static_assert(kNodeMargin >= kMeshRows + 1 && kNodeMargin % 8 == 0,
+              "margins hold every neighbour, aligned");
 static_assert(sizeof(MeshNode) == 4 * sizeof(float), "x, y, vx, vy lie side by side");
 
 struct NodePlanes {
@@ -111,8 +112,10 @@ inline constexpr GatherStep kGather[8] = {
 };
 
 inline constexpr int kForwardOffset[4] = {
-    kForward[0][0] * kMeshRows + kForward[0][1], kForward[1][0] * kMeshRows + kForward[1][1],
-    kForward[2][0] * kMeshRows + kForward[2][1], kForward[3][0] * kMeshRows + kForward[3][1],
+    kForward[0][0] * kMeshRows + kForward[0][1],
+    kForward[1][0] * kMeshRows + kForward[1][1],
+    kForward[2][0] * kMeshRows + kForward[2][1],
+    kForward[3][0] * kMeshRows + kForward[3][1],
 };
 
 // The two passes on the planes that a SIMD level brings: each spring's k, then each node's

@@ -19,7 +19,8 @@ inline __m128 select(__m128 mask, __m128 ifSet, __m128 ifClear) {
 
 // Moves the interior nodes of a block of four by their new velocities and stores the block.
 inline void storeNodes(Mesh& mesh, int n, __m128 x, __m128 y, __m128 vx, __m128 vy) {
-    const __m128 moving = _mm_load_ps(reinterpret_cast<const float*>(kInterior.bits + kNodeMargin + n));
+    const __m128 moving =
+        _mm_load_ps(reinterpret_cast<const float*>(kInterior.bits + kNodeMargin + n));
     x = select(moving, _mm_add_ps(x, vx), x);
     y = select(moving, _mm_add_ps(y, vy), y);
     _MM_TRANSPOSE4_PS(x, y, vx, vy);
@@ -49,14 +50,16 @@ void measureSprings(const NodePlanes& planes, SpringPlanes& springs) {
             const float* y = planes.y + kNodeMargin + n;
             const __m128 dx = _mm_sub_ps(_mm_loadu_ps(x + offset), _mm_load_ps(x));
             const __m128 dy = _mm_sub_ps(_mm_loadu_ps(y + offset), _mm_load_ps(y));
-            _mm_store_ps(springs.squares[d] + n,
-                         _mm_movelh_ps(squaredLength(dx, dy),
-                                       squaredLength(_mm_movehl_ps(dx, dx), _mm_movehl_ps(dy, dy))));
+            _mm_store_ps(
+                springs.squares[d] + n,
+                _mm_movelh_ps(squaredLength(dx, dy),
+                              squaredLength(_mm_movehl_ps(dx, dx), _mm_movehl_ps(dy, dy))));
         }
     }
     fastLengthsSse2(springs.squares[0], springs.lengths[0], 4 * kPlaneNodes);
     for (int d = 0; d < 4; ++d) {
-        const __m128d rest = _mm_set1_pd(kMeshRestLength[kForward[d][0] * 3 + (kForward[d][1] != 0)]);
+        const __m128d rest =
+            _mm_set1_pd(kMeshRestLength[kForward[d][0] * 3 + (kForward[d][1] != 0)]);
         double* k = springs.k[d] + kNodeMargin;
         for (int n = -kNodeMargin; n < 0; n += 2) {
             _mm_store_pd(k + n, _mm_setzero_pd());
@@ -78,7 +81,8 @@ inline __m128 loadPair(const float* p) {
 // v + push * 1.5 rounded to float.
 inline __m128 pushed(__m128 v, __m128 d, __m128d k) {
     const __m128 push = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtps_pd(d), k));
-    return _mm_cvtpd_ps(_mm_add_pd(_mm_cvtps_pd(v), _mm_mul_pd(_mm_cvtps_pd(push), _mm_set1_pd(kSpringGain))));
+    return _mm_cvtpd_ps(
+        _mm_add_pd(_mm_cvtps_pd(v), _mm_mul_pd(_mm_cvtps_pd(push), _mm_set1_pd(kSpringGain))));
 }
 
 // Each node takes its eight pushes in the force pass's order (kGather), with its velocities
@@ -138,8 +142,8 @@ void toPlanes(const Mesh& mesh, NodePlanes& planes) {
 void moveAndStore(const NodePlanes& planes, Mesh& mesh) {
     for (int n = 0; n < kMeshNodes; n += 4) {
         const int at = kNodeMargin + n;
-        storeNodes(mesh, n, _mm_load_ps(planes.x + at), _mm_load_ps(planes.y + at), _mm_load_ps(planes.vx + at),
-                   _mm_load_ps(planes.vy + at));
+        storeNodes(mesh, n, _mm_load_ps(planes.x + at), _mm_load_ps(planes.y + at),
+                   _mm_load_ps(planes.vx + at), _mm_load_ps(planes.vy + at));
     }
 }
 

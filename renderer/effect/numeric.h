@@ -42,7 +42,8 @@ inline int32_t floorToInt(float f) {
 
 // The smallest integer not less than f, for |f| < 2^31.
 inline int32_t ceilToInt(float f) {
-    return static_cast<int32_t>(0u - static_cast<uint32_t>(floorToInt(floatFromBits(floatBits(f) ^ 0x80000000u))));
+    return static_cast<int32_t>(
+        0u - static_cast<uint32_t>(floorToInt(floatFromBits(floatBits(f) ^ 0x80000000u))));
 }
 
 // Rounds an extended value to single precision. The store through memory makes the rounding

@@ -50,13 +50,15 @@ int fastLengthsSse2(const float* squares, float* lengths, int count) {
     for (; i + 4 <= count; i += 4) {
         const __m128 s = _mm_loadu_ps(squares + i);
         const __m128i bits = _mm_castps_si128(s);
-        const __m128 guess = _mm_castsi128_ps(_mm_srli_epi32(_mm_sub_epi32(set1(kGuessBase), bits), 1));
+        const __m128 guess =
+            _mm_castsi128_ps(_mm_srli_epi32(_mm_sub_epi32(set1(kGuessBase), bits), 1));
         const __m128d low = doubleLength(s, guess);
         const __m128d high = doubleLength(_mm_movehl_ps(s, s), _mm_movehl_ps(guess, guess));
         _mm_storeu_ps(lengths + i, _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high)));
         const __m128i kept = _mm_and_si128(
             usableSquares(bits), _mm_unpacklo_epi64(farFromMidpoints(low), farFromMidpoints(high)));
-        const unsigned exact = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(kept))) & 0xFu;
+        const unsigned exact =
+            ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(kept))) & 0xFu;
         if (exact != 0) {
             taken += exactLengths(squares + i, lengths + i, exact);
         }

@@ -51,9 +51,7 @@ void sampleCellScalar(const CellRows& rows, WarpPlanes planes, const CellOutput&
     }
 }
 
-inline bool inReach(float v) {
-    return v > -kFar && v < kFar;
-}
+inline bool inReach(float v) { return v > -kFar && v < kFar; }
 
 bool sourceBox(const Mesh& mesh, int cx, int cy, SourceBox& box) {
     const MeshNode* corners[4] = {&mesh.at(cx, cy), &mesh.at(cx + 1, cy), &mesh.at(cx, cy + 1),
@@ -70,8 +68,9 @@ bool sourceBox(const Mesh& mesh, int cx, int cy, SourceBox& box) {
     }
     box.x0 = samplePosition(minX, kPlaneWidth) > 0 ? samplePosition(minX, kPlaneWidth) - 1 : 0;
     box.y0 = samplePosition(minY, kPlaneHeight) > 0 ? samplePosition(minY, kPlaneHeight) - 1 : 0;
-    box.x1 = samplePosition(maxX, kPlaneWidth) < kPlaneWidth - 1 ? samplePosition(maxX, kPlaneWidth) + 1
-                                                                  : kPlaneWidth - 1;
+    box.x1 = samplePosition(maxX, kPlaneWidth) < kPlaneWidth - 1
+                 ? samplePosition(maxX, kPlaneWidth) + 1
+                 : kPlaneWidth - 1;
     box.y1 = samplePosition(maxY, kPlaneHeight) < kPlaneHeight - 1
                  ? samplePosition(maxY, kPlaneHeight) + 1
                  : kPlaneHeight - 1;

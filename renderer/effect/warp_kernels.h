@@ -50,7 +50,8 @@ struct CellOutput {
 // One row of the walk, sample by sample, for the planes the cell still needs: what the window
 // samplers do with a row that does not fit its tables.
 template <bool heat, bool burnt>
-inline void walkRow(const CellRows& rows, int r, WarpPlanes planes, uint8_t* heatOut, uint8_t* burntOut) {
+inline void walkRow(const CellRows& rows, int r, WarpPlanes planes, uint8_t* heatOut,
+                    uint8_t* burntOut) {
     float sx = rows.startX[r], sy = rows.startY[r];
     for (int c = 0; c < kCellSize; ++c) {
         const int32_t source =

@@ -26,7 +26,8 @@ namespace {
     const MeshNode& br = mesh.at(cx + 1, cy + 1);
     const __m128 sixteen = _mm_set1_ps(16.0f);
     __m128 edges = _mm_setr_ps(tl.x, tl.y, tr.x, tr.y);
-    const __m128 edgeSteps = _mm_div_ps(_mm_sub_ps(_mm_setr_ps(bl.x, bl.y, br.x, br.y), edges), sixteen);
+    const __m128 edgeSteps =
+        _mm_div_ps(_mm_sub_ps(_mm_setr_ps(bl.x, bl.y, br.x, br.y), edges), sixteen);
     for (int r = 0; r < kCellSize; r += 4) {
         __m128 row0 = edges;
         __m128 row1 = edges = _mm_add_ps(edges, edgeSteps);
@@ -59,7 +60,8 @@ void sampleCell(const CellRows& rows, WarpPlanes planes, const CellOutput& out) 
             // max returns its second operand for a NaN, so such a point lands on 0 as well.
             const __m128i x = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(sx, zero), lastColumn));
             const __m128i y = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(sy, zero), lastRow));
-            _mm_store_si128(reinterpret_cast<__m128i*>(lanes[c]), _mm_add_epi32(x, _mm_slli_epi32(y, 9)));
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes[c]),
+                            _mm_add_epi32(x, _mm_slli_epi32(y, 9)));
             sx = _mm_add_ps(sx, stepX);
             sy = _mm_add_ps(sy, stepY);
         }
@@ -99,8 +101,10 @@ void sampleCell(const CellRows& rows, WarpPlanes planes, const CellOutput& out) 
     const __m128 low = _mm_min_ps(_mm_min_ps(tl, tr), _mm_min_ps(bl, br));
     const __m128 high = _mm_max_ps(_mm_max_ps(tl, tr), _mm_max_ps(bl, br));
     alignas(16) int32_t from[4], to[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(from), _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(low, zero), last)));
-    _mm_store_si128(reinterpret_cast<__m128i*>(to), _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(high, zero), last)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(from),
+                    _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(low, zero), last)));
+    _mm_store_si128(reinterpret_cast<__m128i*>(to),
+                    _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(high, zero), last)));
     box.x0 = from[0] > 0 ? from[0] - 1 : 0;
     box.y0 = from[1] > 0 ? from[1] - 1 : 0;
     box.x1 = to[0] < kPlaneWidth - 1 ? to[0] + 1 : kPlaneWidth - 1;
@@ -116,7 +120,8 @@ inline uint32_t tileCode(uint32_t matches, int tile, uint8_t first) {
 
 // Both planes at once: the codes of the box's tiles that differ from its first tile's, eight
 // tiles of a row at a time with the ones right of the box masked off.
-[[VARNOLT_PER_CELL]] inline Uniformity uniformityFromTiles(const TileSummary& tiles, const SourceBox& box) {
+[[VARNOLT_PER_CELL]] inline Uniformity uniformityFromTiles(const TileSummary& tiles,
+                                                           const SourceBox& box) {
     const int tx0 = box.x0 / kTileSize, tx1 = box.x1 / kTileSize;
     const int ty0 = box.y0 / kTileSize, ty1 = box.y1 / kTileSize;
     const uint32_t first = tiles.codes[ty0][tx0];
@@ -156,7 +161,8 @@ inline uint32_t tileCode(uint32_t matches, int tile, uint8_t first) {
 void summariseTilesSse2(const uint8_t* heat, const uint8_t* burnt, TileSummary& tiles) {
     const __m128i zero = _mm_setzero_si128();
     for (int ty = 0; ty < kTileRows; ++ty) {
-        std::memset(&tiles.codes[ty][kTileColumns], 0, (kTileStride - kTileColumns) * sizeof(uint32_t));
+        std::memset(&tiles.codes[ty][kTileColumns], 0,
+                    (kTileStride - kTileColumns) * sizeof(uint32_t));
         const int band = ty * kTileSize * kPlaneWidth;
         for (int x = 0; x < kPlaneWidth; x += 16) {
             uint32_t matches[2];
@@ -170,10 +176,12 @@ void summariseTilesSse2(const uint8_t* heat, const uint8_t* burnt, TileSummary& 
                                        _mm_shufflelo_epi16(_mm_unpackhi_epi8(top, top), 0));
                 __m128i differs = zero;
                 for (int r = 0; r < kTileSize; ++r) {
-                    const __m128i row = _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + r * kPlaneWidth));
+                    const __m128i row =
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(chunk + r * kPlaneWidth));
                     differs = _mm_or_si128(differs, _mm_xor_si128(row, expected));
                 }
-                matches[p] = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(differs, zero)));
+                matches[p] =
+                    static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(differs, zero)));
             }
             for (int tile = 0; tile < 2; ++tile) {
                 tiles.codes[ty][x / kTileSize + tile] =
@@ -190,7 +198,8 @@ void summariseTilesSse2(const uint8_t* heat, const uint8_t* burnt, TileSummary& 
 void storeBandSse2(const uint8_t* fill, uint8_t* out) {
     for (int r = 0; r < kCellSize; ++r, out += kPlaneWidth) {
         for (int x = 0; x < kPlaneWidth; x += 16) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_load_si128(reinterpret_cast<const __m128i*>(fill + x)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(fill + x)));
         }
     }
 }
@@ -224,7 +233,9 @@ void warpThroughTiles(const Mesh& mesh, WarpPlanes planes, TileSteps steps) {
             CellRows rows;
             walkEdges(mesh, cx, cy, rows);
             (inReach[cx] ? steps.sampleCell : sampleCell)(
-                rows, planes, {planes.heatOut.data() + corner, planes.burntOut.data() + corner, !u.heat, !u.burnt});
+                rows, planes,
+                {planes.heatOut.data() + corner, planes.burntOut.data() + corner, !u.heat,
+                 !u.burnt});
         }
     }
 }

@@ -41,21 +41,23 @@ template <bool heat, bool burnt>
 
 // One row of the cell from its tables, a source row at a time.
 template <bool heat, bool burnt>
-[[VARNOLT_SSSE3]] inline void lookUpRow(WarpPlanes planes, const RowWindow& window,
-                                        __m128i index, uint8_t* heatOut,
-                                        uint8_t* burntOut) {
+[[VARNOLT_SSSE3]] inline void lookUpRow(WarpPlanes planes, const RowWindow& window, __m128i index,
+                                        uint8_t* heatOut, uint8_t* burntOut) {
     const uint8_t* heatSource = planes.heat.data() + window.base;
     const uint8_t* burntSource = planes.burntMap.data() + window.base;
     __m128i heatRow = _mm_setzero_si128(), burntRow = _mm_setzero_si128();
     const int end = (window.tables >> window.wide) * kPlaneWidth;
     if (window.wide != 0) {
         for (int offset = 0; offset < end; offset += kPlaneWidth) {
-            lookUpTable<heat, burnt>(heatSource + offset, burntSource + offset, index, heatRow, burntRow);
-            lookUpTable<heat, burnt>(heatSource + offset + 16, burntSource + offset + 16, index, heatRow, burntRow);
+            lookUpTable<heat, burnt>(heatSource + offset, burntSource + offset, index, heatRow,
+                                     burntRow);
+            lookUpTable<heat, burnt>(heatSource + offset + 16, burntSource + offset + 16, index,
+                                     heatRow, burntRow);
         }
     } else {
         for (int offset = 0; offset < end; offset += kPlaneWidth) {
-            lookUpTable<heat, burnt>(heatSource + offset, burntSource + offset, index, heatRow, burntRow);
+            lookUpTable<heat, burnt>(heatSource + offset, burntSource + offset, index, heatRow,
+                                     burntRow);
         }
     }
     if (heat) {
@@ -99,7 +101,8 @@ template <bool heat, bool burnt>
         __m128 lastX = sx, lastY = sy;
         for (int c = 0; c < kCellSize; ++c) {
             lastX = sx, lastY = sy;
-            points[c] = _mm_or_si128(_mm_cvttps_epi32(sx), _mm_slli_epi32(_mm_cvttps_epi32(sy), 16));
+            points[c] =
+                _mm_or_si128(_mm_cvttps_epi32(sx), _mm_slli_epi32(_mm_cvttps_epi32(sy), 16));
             sx = _mm_add_ps(sx, stepX);
             sy = _mm_add_ps(sy, stepY);
         }
@@ -113,17 +116,22 @@ template <bool heat, bool burnt>
         const __m128i sourceRows = _mm_sub_epi32(yMax, _mm_sub_epi32(yMin, _mm_set1_epi32(1)));
         const __m128i tables = _mm_add_epi32(sourceRows, _mm_and_si128(sourceRows, wideMask));
         const __m128i minusOne = _mm_set1_epi32(-1);
-        const __m128i inPlane = _mm_and_si128(
-            _mm_and_si128(_mm_cmpgt_epi32(xMin, minusOne), _mm_cmplt_epi32(xMax, _mm_set1_epi32(kPlaneWidth))),
-            _mm_and_si128(_mm_cmpgt_epi32(yMin, minusOne), _mm_cmplt_epi32(yMax, _mm_set1_epi32(kPlaneHeight))));
+        const __m128i inPlane =
+            _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(xMin, minusOne),
+                                        _mm_cmplt_epi32(xMax, _mm_set1_epi32(kPlaneWidth))),
+                          _mm_and_si128(_mm_cmpgt_epi32(yMin, minusOne),
+                                        _mm_cmplt_epi32(yMax, _mm_set1_epi32(kPlaneHeight))));
         const __m128i fits = _mm_and_si128(
             inPlane, _mm_and_si128(_mm_cmplt_epi32(xSpan, _mm_set1_epi32(32)),
                                    _mm_cmplt_epi32(tables, _mm_set1_epi32(kSelectableTables + 1))));
-        const __m128i rowWidth = _mm_add_epi32(_mm_set1_epi32(16), _mm_and_si128(wideMask, _mm_set1_epi32(16)));
+        const __m128i rowWidth =
+            _mm_add_epi32(_mm_set1_epi32(16), _mm_and_si128(wideMask, _mm_set1_epi32(16)));
         const __m128i weights = _mm_or_si128(_mm_set1_epi32(1), _mm_slli_epi32(rowWidth, 16));
-        const __m128i firstIndex = _mm_madd_epi16(_mm_or_si128(xMin, _mm_slli_epi32(yMin, 16)), weights);
+        const __m128i firstIndex =
+            _mm_madd_epi16(_mm_or_si128(xMin, _mm_slli_epi32(yMin, 16)), weights);
         alignas(16) int32_t lanes[4][4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]), _mm_add_epi32(xMin, _mm_slli_epi32(yMin, 9)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes[0]),
+                        _mm_add_epi32(xMin, _mm_slli_epi32(yMin, 9)));
         _mm_store_si128(reinterpret_cast<__m128i*>(lanes[1]), tables);
         _mm_store_si128(reinterpret_cast<__m128i*>(lanes[2]), _mm_srli_epi32(wideMask, 31));
         _mm_store_si128(reinterpret_cast<__m128i*>(lanes[3]), fits);
@@ -141,7 +149,8 @@ template <bool heat, bool burnt>
         for (int lane = 0; lane < 4; ++lane) {
             uint8_t* heatOut = out.heat + (r + lane) * kPlaneWidth;
             uint8_t* burntOut = out.burnt + (r + lane) * kPlaneWidth;
-            const RowWindow window = {lanes[0][lane], lanes[1][lane], lanes[2][lane], lanes[3][lane]};
+            const RowWindow window = {lanes[0][lane], lanes[1][lane], lanes[2][lane],
+                                      lanes[3][lane]};
             if (window.fits != 0) {
                 lookUpRow<heat, burnt>(planes, window, index[lane], heatOut, burntOut);
             } else {
@@ -152,8 +161,7 @@ template <bool heat, bool burnt>
 }
 
 // The planes that the cell still needs pick the instance.
-[[VARNOLT_SSSE3]] void sampleCell(const CellRows& rows, WarpPlanes planes,
-                                  const CellOutput& out) {
+[[VARNOLT_SSSE3]] void sampleCell(const CellRows& rows, WarpPlanes planes, const CellOutput& out) {
     if (out.sampleHeat && out.sampleBurnt) {
         sampleWindows<true, true>(rows, planes, out);
     } else if (out.sampleHeat) {

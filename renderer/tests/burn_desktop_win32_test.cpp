@@ -105,8 +105,7 @@ TEST(BurnDesktop, AFailedCaptureBurnsOnBlackAndPresentsEveryFrame) {
     presented.wanted = frames;
     std::vector<uint32_t> frame(kFramePixels, kUntouched);
     const PlainDesktop failedCapture(1280, 1024, false);
-    EXPECT_THROW(burnDesktop(qpcCounter(), failedCapture, frame.data(), recordFrame),
-                 EnoughFrames);
+    EXPECT_THROW(burnDesktop(qpcCounter(), failedCapture, frame.data(), recordFrame), EnoughFrames);
     EXPECT_EQ(presented.hashes, expected);
 }
 

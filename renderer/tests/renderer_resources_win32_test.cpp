@@ -63,8 +63,8 @@ TEST_F(RendererImage, IsAGuiExecutableWithAnEntryPoint) {
 }
 
 TEST_F(RendererImage, CarriesTheCoolingTextureAsBitmap106) {
-    HANDLE bitmap = LoadImageA(module_, MAKEINTRESOURCEA(106), IMAGE_BITMAP, 0, 0,
-                               LR_CREATEDIBSECTION);
+    HANDLE bitmap =
+        LoadImageA(module_, MAKEINTRESOURCEA(106), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
     ASSERT_NE(bitmap, nullptr);
     BITMAP info = {};
     ASSERT_NE(GetObjectA(bitmap, sizeof info, &info), 0);
@@ -124,10 +124,10 @@ TEST_F(RendererImage, DeclaresDpiAwarenessAndTheSupportedWindowsVersions) {
     const std::string manifest = resourceText(MAKEINTRESOURCEA(1), RT_MANIFEST);
     ASSERT_FALSE(manifest.empty());
     for (const char* expected : {"true/pm", "PerMonitorV2",
-                                 "{e2011457-1546-43c5-a5fe-008deee3d3f0}",    // Vista
-                                 "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",    // 7
-                                 "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",    // 8
-                                 "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",    // 8.1
+                                 "{e2011457-1546-43c5-a5fe-008deee3d3f0}",     // Vista
+                                 "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}",     // 7
+                                 "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}",     // 8
+                                 "{1f676c76-80e1-4239-95bb-83d0f6d0da78}",     // 8.1
                                  "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"}) {  // 10 and 11
         EXPECT_NE(manifest.find(expected), std::string::npos) << expected;
     }

@@ -81,10 +81,14 @@ bool parseSimdLevel(const char* name, SimdLevel* level) {
 
 const char* simdLevelName(SimdLevel level) {
     switch (level) {
-    case SimdLevel::Scalar: return "scalar";
-    case SimdLevel::Sse2: return "sse2";
-    case SimdLevel::Ssse3: return "ssse3";
-    case SimdLevel::Avx2: return "avx2";
+        case SimdLevel::Scalar:
+            return "scalar";
+        case SimdLevel::Sse2:
+            return "sse2";
+        case SimdLevel::Ssse3:
+            return "ssse3";
+        case SimdLevel::Avx2:
+            return "avx2";
     }
     return "scalar";
 }

@@ -151,8 +151,8 @@ TEST(ImageCanvas, CapturesTheWholeScreenAtItsOwnSize) {
     EXPECT_EQ(canvas.height(), GetSystemMetrics(SM_CYSCREEN));
     EXPECT_FALSE(canvas.bitmapSelected());
 
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(canvas.width()) *
-                                      canvas.height() * 3);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(canvas.width()) * canvas.height() *
+                                      3);
     canvas.copyPixelsTo(pixels.data());
     const std::size_t at = (static_cast<std::size_t>(16) * canvas.width() + 16) * 3;
     EXPECT_EQ(pixels[at], 0);        // blue

@@ -66,8 +66,8 @@ void timeConverter(benchmark::State& state, RowConverter converter, int bytesPer
     Buffers& b = buffers();
     const int32_t pitch = frameWidth * bytesPerPixel;
     for (auto _ : state) {
-        convertFrame(converter, bytesPerPixel, b.frame.data(), frameWidth, frameHeight, b.surface.data(),
-                     pitch);
+        convertFrame(converter, bytesPerPixel, b.frame.data(), frameWidth, frameHeight,
+                     b.surface.data(), pitch);
         benchmark::DoNotOptimize(b.surface.data());
         benchmark::ClobberMemory();
     }

@@ -70,8 +70,8 @@ TEST(RowConverterChoice, MatchesEachFormatToItsLayoutAtEveryLevel) {
     for (SimdLevel level : supportedLevels()) {
         for (const FormatCase& format : formatCases) {
             SCOPED_TRACE(std::string(format.name) + " at " + simdLevelName(level));
-            const RowConverter chosen = chooseRowConverterAt(
-                level, format.bitCount, format.redMask, format.greenMask, format.blueMask);
+            const RowConverter chosen = chooseRowConverterAt(level, format.bitCount, format.redMask,
+                                                             format.greenMask, format.blueMask);
             if (format.layout == 0) {
                 EXPECT_EQ(nullptr, chosen);
                 continue;
@@ -96,8 +96,8 @@ TEST(RowConverterChoice, FollowsTheLevelInForce) {
     }
     for (const FormatCase& format : formatCases) {
         SCOPED_TRACE(format.name);
-        const RowConverter chosen = chooseRowConverter(format.bitCount, format.redMask,
-                                                       format.greenMask, format.blueMask);
+        const RowConverter chosen =
+            chooseRowConverter(format.bitCount, format.redMask, format.greenMask, format.blueMask);
         EXPECT_EQ(chooseRowConverterAt(simdLevel(), format.bitCount, format.redMask,
                                        format.greenMask, format.blueMask),
                   chosen);

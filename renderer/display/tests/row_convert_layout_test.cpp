@@ -18,6 +18,7 @@ struct ExamplePixel {
     uint32_t expected[8];  // layouts 1..8, each stored low byte first in 4, 3 or 2 bytes
 };
 
+// clang-format off
 const ExamplePixel examplePixels[] = {
     // expected: 32Rgb, 32Bgr, 24Rgb, 24Bgr, then 565Rgb, 565Bgr, 555Rgb, 555Bgr
     {"mixed", 0x00123456, {0x00123456, 0x00563412, 0x123456, 0x563412,
@@ -39,6 +40,7 @@ const ExamplePixel examplePixels[] = {
     {"low bits", 0x00070407, {0x00070407, 0x00070407, 0x070407, 0x070407,
                               0x0020, 0x0020, 0x0000, 0x0000}},
 };
+// clang-format on
 
 std::string hex(uint32_t value) {
     char text[16];
@@ -70,8 +72,8 @@ TEST(RowConverterLayout, ExamplePixelsInEveryLayoutAndPath) {
                 std::vector<uint8_t> out(rowLength * converter.bytesPerPixel, 0xA5);
                 (chosen ? converter.chosen() : converter.twin)(row.data(), out.data(), rowLength);
                 for (int32_t i = 0; i < rowLength; ++i) {
-                    const uint32_t got = readPixel(&out[i * converter.bytesPerPixel],
-                                                   converter.bytesPerPixel);
+                    const uint32_t got =
+                        readPixel(&out[i * converter.bytesPerPixel], converter.bytesPerPixel);
                     ASSERT_EQ(hex(example.expected[layout]), hex(got)) << "destination pixel " << i;
                 }
             }

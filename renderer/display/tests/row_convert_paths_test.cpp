@@ -24,8 +24,7 @@ struct Destination {
     Destination(int32_t count, int bytesPerPixel, int misalignment)
         : bytes(guardBytes + misalignment + std::max(count, 0) * bytesPerPixel + guardBytes,
                 guardByte),
-          offset(guardBytes + misalignment) {
-    }
+          offset(guardBytes + misalignment) {}
     uint8_t* row() { return bytes.data() + offset; }
 };
 
@@ -37,12 +36,13 @@ std::string compareRow(const Destination& got, const std::vector<uint8_t>& expec
         const bool isGuard = inRow < 0 || inRow >= static_cast<int>(expected.size());
         const uint8_t want = isGuard ? guardByte : expected[inRow];
         if (got.bytes[i] != want) {
-            return isGuard ? "guard byte " + std::to_string(inRow) + " relative to the row start"
-                                 " was written"
-                           : "byte " + std::to_string(inRow % bytesPerPixel) + " of pixel " +
-                                 std::to_string(inRow / bytesPerPixel) + " is " +
-                                 std::to_string(got.bytes[i]) + ", expected " +
-                                 std::to_string(want);
+            return isGuard
+                       ? "guard byte " + std::to_string(inRow) +
+                             " relative to the row start"
+                             " was written"
+                       : "byte " + std::to_string(inRow % bytesPerPixel) + " of pixel " +
+                             std::to_string(inRow / bytesPerPixel) + " is " +
+                             std::to_string(got.bytes[i]) + ", expected " + std::to_string(want);
         }
     }
     return {};
@@ -116,7 +116,8 @@ TEST(RowConverterPaths, FrameRowsLandAtTheirPitch) {
         for (const int32_t pitch : {rowBytes, rowBytes + 13}) {
             std::vector<uint8_t> expected(static_cast<size_t>(pitch) * height, guardByte);
             for (int32_t y = 0; y < height; ++y) {
-                const std::vector<uint8_t> row = convertPixelByPixel(converter, frame.data() + y * width, width);
+                const std::vector<uint8_t> row =
+                    convertPixelByPixel(converter, frame.data() + y * width, width);
                 std::copy(row.begin(), row.end(), expected.begin() + y * pitch);
             }
             std::vector<uint8_t> surface(expected.size(), guardByte);
@@ -129,7 +130,8 @@ TEST(RowConverterPaths, FrameRowsLandAtTheirPitch) {
                          untouched.data(), pitch);
             convertFrame(converter.chosen(), converter.bytesPerPixel, frame.data(), width, 0,
                          untouched.data(), pitch);
-            EXPECT_EQ(untouched, std::vector<uint8_t>(expected.size(), guardByte)) << converter.name;
+            EXPECT_EQ(untouched, std::vector<uint8_t>(expected.size(), guardByte))
+                << converter.name;
         }
     }
 }

@@ -36,7 +36,7 @@ struct DisplayContext {
     int32_t height;
     WNDCLASSA windowClass;
     IDirectDrawSurface* backSurface;  // belongs to the chain: released with primarySurface
-    int32_t active;  // wParam of the last WM_ACTIVATEAPP
+    int32_t active;                   // wParam of the last WM_ACTIVATEAPP
     HMODULE ddrawModule;
     IDirectDraw* directDraw;
     IDirectDrawSurface* primarySurface;

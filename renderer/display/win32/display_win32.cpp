@@ -31,7 +31,7 @@ uint32_t reportedRefreshRate() {
     DEVMODEA mode = {};
     mode.dmSize = sizeof(mode);
     return EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode) ? mode.dmDisplayFrequency
-                                                                      : 0;
+                                                                       : 0;
 }
 
 // A flipping chain of two back buffers, else one, else a lone primary surface (with which the
@@ -56,7 +56,7 @@ bool createPrimarySurface(DisplayContext& display) {
         description.dwBackBufferCount = attempt.backBufferCount;
         description.ddsCaps.dwCaps = attempt.caps;
         if (SUCCEEDED(display.directDraw->CreateSurface(&description, &display.primarySurface,
-                                                         nullptr))) {
+                                                        nullptr))) {
             return true;
         }
     }
@@ -125,8 +125,8 @@ int setUpDirectDraw(const char* title) {
     }
     registerWindowClass(display, title);
     // Not tested here: without a window the cooperative level below fails.
-    display.window = CreateWindowExA(0, title, title, WS_POPUP | WS_SYSMENU, 0, 0, 0, 0,
-                                     nullptr, nullptr, nullptr, nullptr);
+    display.window = CreateWindowExA(0, title, title, WS_POPUP | WS_SYSMENU, 0, 0, 0, 0, nullptr,
+                                     nullptr, nullptr, nullptr);
     if (FAILED(display.directDraw->SetCooperativeLevel(display.window, kExclusiveFullScreen))) {
         return 0;
     }
@@ -143,14 +143,12 @@ int setUpDirectDraw(const char* title) {
     }
     DDSCAPS backBufferCaps = {};
     backBufferCaps.dwCaps = DDSCAPS_BACKBUFFER;
-    if (FAILED(display.primarySurface->GetAttachedSurface(&backBufferCaps,
-                                                          &display.backSurface))) {
+    if (FAILED(display.primarySurface->GetAttachedSurface(&backBufferCaps, &display.backSurface))) {
         return 0;
     }
     DDPIXELFORMAT format = {};
     format.dwSize = sizeof(format);
-    if (FAILED(display.primarySurface->GetPixelFormat(&format)) ||
-        !(format.dwFlags & DDPF_RGB)) {
+    if (FAILED(display.primarySurface->GetPixelFormat(&format)) || !(format.dwFlags & DDPF_RGB)) {
         return 0;
     }
     display.convertRow = chooseRowConverter(format.dwRGBBitCount, format.dwRBitMask,
@@ -158,7 +156,8 @@ int setUpDirectDraw(const char* title) {
     if (!display.convertRow) {
         return 0;
     }
-    display.bytesPerPixel = static_cast<int32_t>((format.dwRGBBitCount + 7) / 8);  // 15-bit formats say 16
+    // A 15-bit format says 16 bits, which rounds to the same two bytes.
+    display.bytesPerPixel = static_cast<int32_t>((format.dwRGBBitCount + 7) / 8);
     // Off for this session only: nothing is written to the user's profile.
     SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, FALSE, nullptr, 0);
     return 1;

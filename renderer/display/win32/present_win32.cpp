@@ -51,8 +51,8 @@ void holdToRefresh(FramePacing& pacing) {
 }
 
 struct WaitableTimer {
-    HANDLE handle = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer,
-                                           TIMER_ALL_ACCESS);
+    HANDLE handle =
+        CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
     ~WaitableTimer() {
         if (handle) {
             CloseHandle(handle);

@@ -12,8 +12,8 @@
 namespace varnolt {
 namespace {
 
-using fixtures::SyntheticDesktop;
 using fixtures::patternColour;
+using fixtures::SyntheticDesktop;
 
 CoolingMap flatCooling(int level) {
     CoolingMap map;

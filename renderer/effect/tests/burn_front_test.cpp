@@ -46,7 +46,13 @@ TEST_F(BurnFrontFixture, FirstStepBurnsBorderAndCentre) {
     EXPECT_EQ(burntCount(), 1789);
     EXPECT_EQ(heat[kCentreOffset], 255);
     EXPECT_EQ(offsets(), std::vector<int32_t>{kCentreOffset});
-    EXPECT_EQ(random.state, [] { Random r; r.next(); r.next(); r.next(); return r.state; }());
+    EXPECT_EQ(random.state, [] {
+        Random r;
+        r.next();
+        r.next();
+        r.next();
+        return r.state;
+    }());
     // Row 383 stays unburnt between the side borders; row 382 closes the bottom.
     EXPECT_EQ(burntMap[383 * 512 + 1], 0);
     EXPECT_EQ(burntMap[382 * 512 + 200], 1);
@@ -87,8 +93,8 @@ TEST_F(BurnFrontFixture, NeighbourAlreadyListedIsAppendedAgain) {
     step();
     const std::vector<int32_t> list = offsets();
     EXPECT_EQ(std::count(list.begin(), list.end(), c + 1), 1);
-    random = randomWhere({noIgnition, noIgnition, spreads, keepsBurning, keepsBurning,
-                          keepsBurning, keepsBurning, keepsBurning});
+    random = randomWhere({noIgnition, noIgnition, spreads, keepsBurning, keepsBurning, keepsBurning,
+                          keepsBurning, keepsBurning});
     step();
     const std::vector<int32_t> again = offsets();
     EXPECT_EQ(std::count(again.begin(), again.end(), c + 1), 2);
@@ -123,13 +129,13 @@ TEST(SparkIgnition, StaysInsideThePlane) {
         int32_t offset;
     };
     const Case cases[] = {
-        {100.5f, 50.25f, 50 * 512 + 100},  // an ordinary spark position
-        {0.5f, 20.0f, 20 * 512},           // column 0 is inside the plane
-        {200.0f, 0.5f, 512 + 200},         // row 0 moves to row 1
-        {200.0f, -0.4f, 512 + 200},        // above the plane
-        {-0.25f, 2.0f, 2 * 512},           // left of the plane
-        {200.0f, 381.0f, 381 * 512 + 200}, // a spark with no upward speed stays in row 381
-        {200.0f, 383.5f, 381 * 512 + 200}, // below row 381 moves up into it
+        {100.5f, 50.25f, 50 * 512 + 100},   // an ordinary spark position
+        {0.5f, 20.0f, 20 * 512},            // column 0 is inside the plane
+        {200.0f, 0.5f, 512 + 200},          // row 0 moves to row 1
+        {200.0f, -0.4f, 512 + 200},         // above the plane
+        {-0.25f, 2.0f, 2 * 512},            // left of the plane
+        {200.0f, 381.0f, 381 * 512 + 200},  // a spark with no upward speed stays in row 381
+        {200.0f, 383.5f, 381 * 512 + 200},  // below row 381 moves up into it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);

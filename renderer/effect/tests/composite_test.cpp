@@ -20,7 +20,9 @@ struct CompositeFixture : ::testing::Test {
     std::vector<uint32_t> frame = std::vector<uint32_t>(kFramePixels, 0x00ABCDEF);
 
     void SetUp() override { buildFirePalette(palette); }
-    void composite() { compositeFrame({heat.data(), burnt.data(), palette, desktop.data()}, frame.data(), kernels); }
+    void composite() {
+        compositeFrame({heat.data(), burnt.data(), palette, desktop.data()}, frame.data(), kernels);
+    }
     // The four output pixels of plane pixel (x, y) in drawing order.
     std::vector<uint32_t> block(int x, int y) const {
         return {frame[2 * y * 1024 + 2 * x], frame[(2 * y + 1) * 1024 + 2 * x],
@@ -33,7 +35,8 @@ struct CompositeFixture : ::testing::Test {
 
 uint32_t rgb(int r, int g, int b) { return static_cast<uint32_t>(r << 16 | g << 8 | b); }
 
-std::vector<uint32_t> CompositeFixture::expectedBlock(int x, int y, const std::vector<uint32_t>& before) const {
+std::vector<uint32_t> CompositeFixture::expectedBlock(int x, int y,
+                                                      const std::vector<uint32_t>& before) const {
     const int h = heat[y * 512 + x];
     const Rgb flame = palette[h];
     if (h == 0) {
@@ -66,6 +69,7 @@ struct BlendCase {
     std::vector<uint32_t> expected;
 };
 
+// clang-format off
 const BlendCase kBlendCases[] = {
     {"full heat covers the desktop", 255, 0xFFFFFF, false,
      {rgb(252, 252, 72), rgb(252, 252, 72), rgb(252, 252, 72), rgb(252, 252, 72)}},
@@ -81,6 +85,7 @@ const BlendCase kBlendCases[] = {
     {"half heat over blue", 128, 0x0000FF, false,
      {rgb(100, 42, 129), rgb(50, 21, 191), rgb(25, 10, 222), rgb(12, 5, 238)}},
 };
+// clang-format on
 
 TEST_F(CompositeFixture, BlendCarriesOverFromPixelToPixel) {
     for (const BlendCase& c : kBlendCases) {
@@ -101,7 +106,8 @@ TEST_F(CompositeFixture, NeighbouringBlocksInOneRowBlendIndependently) {
         const char* name;
         int firstColumn;
         int step;
-    } layouts[] = {{"adjacent columns", 40, 1}, {"every other column", 40, 2},
+    } layouts[] = {{"adjacent columns", 40, 1},
+                   {"every other column", 40, 2},
                    {"across a 16-pixel group", 13, 1}};
     for (const auto& layout : layouts) {
         SCOPED_TRACE(layout.name);
@@ -160,7 +166,9 @@ TEST_F(CompositeFixture, EveryBlockOfACrowdedRowIsItsOwn) {
 // of the frame is short.
 TEST_F(CompositeFixture, EveryBlockOfARandomPlaneIsItsOwn) {
     Random random;
-    const auto draw = [&random] { return static_cast<uint32_t>(random.next()) << 15 | static_cast<uint32_t>(random.next()); };
+    const auto draw = [&random] {
+        return static_cast<uint32_t>(random.next()) << 15 | static_cast<uint32_t>(random.next());
+    };
     for (int i = 0; i < kFramePixels; ++i) {
         desktop[i] = draw() & 0xFFFFFF;
         frame[i] = draw() & 0xFFFFFF;
@@ -175,13 +183,13 @@ TEST_F(CompositeFixture, EveryBlockOfARandomPlaneIsItsOwn) {
     int wrong = 0;
     for (int y = 0; y < kPlaneHeight; ++y) {
         for (int x = 0; x < kPlaneWidth; ++x) {
-            const int outs[4] = {2 * y * 1024 + 2 * x, (2 * y + 1) * 1024 + 2 * x, 2 * y * 1024 + 2 * x + 1,
-                                 (2 * y + 1) * 1024 + 2 * x + 1};
-            const std::vector<uint32_t> expected =
-                expectedBlock(x, y, {before[outs[0]], before[outs[1]], before[outs[2]], before[outs[3]]});
+            const int outs[4] = {2 * y * 1024 + 2 * x, (2 * y + 1) * 1024 + 2 * x,
+                                 2 * y * 1024 + 2 * x + 1, (2 * y + 1) * 1024 + 2 * x + 1};
+            const std::vector<uint32_t> expected = expectedBlock(
+                x, y, {before[outs[0]], before[outs[1]], before[outs[2]], before[outs[3]]});
             if (block(x, y) != expected && ++wrong <= 5) {
-                ADD_FAILURE() << "block (" << x << ", " << y << ") heat " << int{heat[y * 512 + x]} << " burnt "
-                              << int{burnt[y * 512 + x]};
+                ADD_FAILURE() << "block (" << x << ", " << y << ") heat " << int{heat[y * 512 + x]}
+                              << " burnt " << int{burnt[y * 512 + x]};
             }
         }
     }
@@ -204,10 +212,12 @@ TEST_F(CompositeFixture, EveryBlendStepMatchesTheDoubleArithmetic) {
         const float a = static_cast<float>(h) / 255.0f;
         const double alpha = a, inv = 1.0f - a;
         for (int i = 0; i < 65536; ++i) {
-            const int expected = static_cast<int>(static_cast<float>(carried[i] * alpha + desktops[i] * inv));
+            const int expected =
+                static_cast<int>(static_cast<float>(carried[i] * alpha + desktops[i] * inv));
             if (results[i] != expected && ++wrong <= 5) {
-                ADD_FAILURE() << "heat " << h << " carried " << int{carried[i]} << " desktop " << int{desktops[i]}
-                              << ": " << int{results[i]} << " instead of " << expected;
+                ADD_FAILURE() << "heat " << h << " carried " << int{carried[i]} << " desktop "
+                              << int{desktops[i]} << ": " << int{results[i]} << " instead of "
+                              << expected;
             }
         }
     }

@@ -63,8 +63,10 @@ void fillHeat(Plane& plane, TestNoise& noise) {
             for (int r = 0; r < kCellSize; ++r) {
                 for (int c = 0; c < kCellSize; ++c) {
                     const uint32_t bits = noise.next();
-                    plane[(y + r) * kPlaneWidth + x + c] = static_cast<uint8_t>(
-                        kind == 0 ? 0 : kind == 1 ? (bits % 16 == 0 ? bits >> 24 : 0) : bits >> 24);
+                    plane[(y + r) * kPlaneWidth + x + c] =
+                        static_cast<uint8_t>(kind == 0   ? 0
+                                             : kind == 1 ? (bits % 16 == 0 ? bits >> 24 : 0)
+                                                         : bits >> 24);
                 }
             }
         }
@@ -92,11 +94,14 @@ TEST(EffectKernels, DiffusionMatchesTheReferenceAtEveryLevel) {
             }
             for (int cy = 0; cy < kCellRows; ++cy) {
                 for (int cx = 0; cx < kCellColumns; ++cx) {
-                    const int offset = (cy == 0 ? 1 : kCellSize * cy) * kPlaneWidth + (cx == 0 ? 1 : kCellSize * cx);
+                    const int offset = (cy == 0 ? 1 : kCellSize * cy) * kPlaneWidth +
+                                       (cx == 0 ? 1 : kCellSize * cx);
                     const uint8_t* cool = cooling.data() + noise.next() % 48;
-                    const uint32_t wanted = diffuseRowsScalar(heat.data() + offset, expected.data() + offset, cool,
-                                                              coolStride);
-                    ASSERT_EQ(diffuseRows(heat.data() + offset, got.data() + offset, cool, coolStride), wanted)
+                    const uint32_t wanted = diffuseRowsScalar(
+                        heat.data() + offset, expected.data() + offset, cool, coolStride);
+                    ASSERT_EQ(
+                        diffuseRows(heat.data() + offset, got.data() + offset, cool, coolStride),
+                        wanted)
                         << "cell " << cx << "," << cy;
                 }
             }
@@ -137,8 +142,9 @@ TEST(EffectKernels, SpringsMatchTheReferenceAtEveryLevel) {
 // Random bit patterns, the values at the edges of the double steps' range, and every count up
 // to a few registers, so that each level's tail after its last full register runs too.
 TEST(EffectKernels, FastLengthsMatchTheReferenceAtEveryLevel) {
-    std::vector<float> squares = {0.0f, -0.0f, 1e-45f, 1.1754942e-38f, 1.17549435e-38f, 2.3509887e-38f,
-                                  256.0f, 512.0f, 3.4028235e38f, INFINITY, -INFINITY, NAN, -1.0f};
+    std::vector<float> squares = {0.0f,           -0.0f,  1e-45f, 1.1754942e-38f, 1.17549435e-38f,
+                                  2.3509887e-38f, 256.0f, 512.0f, 3.4028235e38f,  INFINITY,
+                                  -INFINITY,      NAN,    -1.0f};
     TestNoise noise(777u);
     while (squares.size() < 400000) {
         squares.push_back(floatFromBits(noise.next()));
@@ -161,7 +167,8 @@ TEST(EffectKernels, FastLengthsMatchTheReferenceAtEveryLevel) {
             std::vector<float> lengths(count + 1, -1.0f);
             fastLengths(squares.data() + 3, lengths.data(), count);
             for (int i = 0; i < count; ++i) {
-                ASSERT_EQ(floatBits(lengths[i]), floatBits(expected[3 + i])) << "count " << count << ", " << i;
+                ASSERT_EQ(floatBits(lengths[i]), floatBits(expected[3 + i]))
+                    << "count " << count << ", " << i;
             }
             ASSERT_EQ(lengths[count], -1.0f) << "count " << count << " wrote past its end";
         }
@@ -174,9 +181,13 @@ Mesh distortedMesh(TestNoise& noise, float jitter, float spread) {
     Mesh mesh;
     for (int j = 0; j < kMeshColumns; ++j) {
         for (int i = 0; i < kMeshRows; ++i) {
-            const auto offset = [&] { return (static_cast<float>(noise.next() % 1025u) - 512.0f) * (jitter / 512.0f); };
-            mesh.at(j, i).x = 256.0f + (static_cast<float>(j == 32 ? 511 : 16 * j) - 256.0f) * spread + offset();
-            mesh.at(j, i).y = 192.0f + (static_cast<float>(i == 24 ? 383 : 16 * i) - 192.0f) * spread + offset();
+            const auto offset = [&] {
+                return (static_cast<float>(noise.next() % 1025u) - 512.0f) * (jitter / 512.0f);
+            };
+            mesh.at(j, i).x =
+                256.0f + (static_cast<float>(j == 32 ? 511 : 16 * j) - 256.0f) * spread + offset();
+            mesh.at(j, i).y =
+                192.0f + (static_cast<float>(i == 24 ? 383 : 16 * i) - 192.0f) * spread + offset();
         }
     }
     return mesh;
@@ -188,12 +199,15 @@ void fillTiles(Plane& heat, Plane& burnt, TestNoise& noise) {
     for (int ty = 0; ty < kPlaneHeight; ty += 8) {
         for (int tx = 0; tx < kPlaneWidth; tx += 8) {
             const uint32_t kind = noise.next();
-            const uint8_t heatValue = static_cast<uint8_t>(kind >> 8), burntValue = static_cast<uint8_t>(kind >> 16 & 1);
+            const uint8_t heatValue = static_cast<uint8_t>(kind >> 8),
+                          burntValue = static_cast<uint8_t>(kind >> 16 & 1);
             for (int y = ty; y < ty + 8; ++y) {
                 for (int x = tx; x < tx + 8; ++x) {
                     const uint32_t bits = noise.next();
-                    heat[y * kPlaneWidth + x] = kind % 3 == 0 ? static_cast<uint8_t>(bits) : heatValue;
-                    burnt[y * kPlaneWidth + x] = kind % 5 == 0 ? static_cast<uint8_t>(bits >> 8 & 1) : burntValue;
+                    heat[y * kPlaneWidth + x] =
+                        kind % 3 == 0 ? static_cast<uint8_t>(bits) : heatValue;
+                    burnt[y * kPlaneWidth + x] =
+                        kind % 5 == 0 ? static_cast<uint8_t>(bits >> 8 & 1) : burntValue;
                 }
             }
         }
@@ -257,7 +271,9 @@ TEST(EffectKernels, CompositingMatchesTheReferenceAtEveryLevel) {
             SCOPED_TRACE(::testing::Message() << "one hot pixel in " << hotOneIn);
             for (int i = 0; i < kPlaneSize; ++i) {
                 const uint32_t bits = noise.next();
-                heat[i] = bits % hotOneIn != 0 ? 0 : bits % 17 == 0 ? 255 : static_cast<uint8_t>(bits >> 8 | 1);
+                heat[i] = bits % hotOneIn != 0 ? 0
+                          : bits % 17 == 0     ? 255
+                                               : static_cast<uint8_t>(bits >> 8 | 1);
                 burnt[i] = (bits >> 16) % 3 == 0 ? 1 : 0;
             }
             for (int i = 0; i < kFramePixels; ++i) {
@@ -287,7 +303,8 @@ TEST(EffectKernels, BlendStepsMatchTheReferenceAtEveryLevel) {
     for (SimdLevel level : vectorLevels()) {
         SCOPED_TRACE(simdLevelName(level));
         std::vector<uint8_t> got(count);
-        chooseEffectKernelsAt(level).blendSteps(heats.data(), carried.data(), desktops.data(), got.data(), count);
+        chooseEffectKernelsAt(level).blendSteps(heats.data(), carried.data(), desktops.data(),
+                                                got.data(), count);
         ASSERT_TRUE(got == expected);
     }
 }
@@ -303,7 +320,8 @@ TEST(EffectKernels, EffectsAtEveryLevelBurnTheSameFramesSideBySide) {
     std::vector<std::unique_ptr<BurnEffect>> effects;
     std::vector<std::vector<uint32_t>> frames;
     for (SimdLevel level : levels) {
-        effects.push_back(std::make_unique<BurnEffect>(steadyCounter(), chooseEffectKernelsAt(level)));
+        effects.push_back(
+            std::make_unique<BurnEffect>(steadyCounter(), chooseEffectKernelsAt(level)));
         frames.emplace_back(kFramePixels);
         effects.back()->init(frames.back().data(), desktop, builtInCoolingMap());
     }

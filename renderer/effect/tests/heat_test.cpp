@@ -58,7 +58,8 @@ TEST_F(HeatFixture, SparkLifetimes) {
         int vyDraw;  // the draw for vy, >> 11
         int frames;
     };
-    const Case cases[] = {{"still spark dies of age", 0, 241}, {"fastest spark leaves the top", 15, 145}};
+    const Case cases[] = {{"still spark dies of age", 0, 241},
+                          {"fastest spark leaves the top", 15, 145}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sparks = SparkPool{};
@@ -77,8 +78,8 @@ TEST_F(HeatFixture, SparkLifetimes) {
 }
 
 TEST_F(HeatFixture, StillSparkDepositsItsFadingEnergy) {
-    random = randomWhere({spawns, [](int r) { return (r >> 13) == 2; },
-                          [](int r) { return (r >> 11) == 0; }});
+    random = randomWhere(
+        {spawns, [](int r) { return (r >> 13) == 2; }, [](int r) { return (r >> 11) == 0; }});
     cells.active.fill(0);  // no diffusion: heat stays where the spark puts it
     step();
     // After the exchange the deposit sits in the other plane.
@@ -104,7 +105,7 @@ TEST_F(HeatFixture, FullPoolDrawsOnlyTheTest) {
 
 TEST_F(HeatFixture, RemovedSparkIsReplacedByTheLastAndThatOneWaits) {
     sparks.count = 3;
-    sparks.slots[0] = Spark{100, 100, 0, 0, 10};   // dies of age this frame
+    sparks.slots[0] = Spark{100, 100, 0, 0, 10};  // dies of age this frame
     sparks.slots[1] = Spark{200, 100, 0, 0, 100};
     sparks.slots[2] = Spark{300, 100, 0, -1, 100};  // moved into slot 0, not handled
     random = randomWhere({noSpawn});
@@ -229,8 +230,8 @@ TEST_F(HeatFixture, EdgeSourcesReadZeroBelowThePlane) {
 
 // The diffusion rules read literally: every active cell in scan order, its sources one by one,
 // the eight samples, the cooling texel by its flat index, the wakes as each source goes.
-void diffuseAsTheRulesSay(const Plane& heat, Plane& nextHeat, CellGrid& cells, const CoolingMap& cooling,
-                          int offset) {
+void diffuseAsTheRulesSay(const Plane& heat, Plane& nextHeat, CellGrid& cells,
+                          const CoolingMap& cooling, int offset) {
     const int size = cooling.width * cooling.height;
     for (int cy = 0; cy < 24; ++cy) {
         for (int cx = 0; cx < 32; ++cx) {
@@ -243,12 +244,16 @@ void diffuseAsTheRulesSay(const Plane& heat, Plane& nextHeat, CellGrid& cells, c
             for (int y = y0; y < y0 + 16; ++y) {
                 for (int x = x0; x < x0 + 16; ++x) {
                     const int at = y * 512 + x;
-                    const int sum = heat[at + 1] + heat[at - 1] + heat[at + 512] + heat[at] + heat[at + 511] +
-                                    heat[at + 513] + heat[at - 511] + heat[at - 513];
+                    const int sum = heat[at + 1] + heat[at - 1] + heat[at + 512] + heat[at] +
+                                    heat[at + 511] + heat[at + 513] + heat[at - 511] +
+                                    heat[at - 513];
                     int v = sum >> 3;
                     if (v > 0) {
                         cells.activateAround(x, y);
-                        const int c = size > 0 ? cooling.texels[(cooling.width * y + x + offset) % size] & 0xFF : 0;
+                        const int c =
+                            size > 0
+                                ? cooling.texels[(cooling.width * y + x + offset) % size] & 0xFF
+                                : 0;
                         if (v > c) {
                             v -= c;
                         }
@@ -268,8 +273,10 @@ TEST_F(HeatFixture, DiffusionFollowsTheRulesOnAnyPlaneAndMap) {
         int width, height;
     };
     const Case cases[] = {
-        {"map of the usual size", 128, 200}, {"map smaller than a row", 37, 3},
-        {"one texel", 1, 1},                 {"map wider than the plane", 700, 2},
+        {"map of the usual size", 128, 200},
+        {"map smaller than a row", 37, 3},
+        {"one texel", 1, 1},
+        {"map wider than the plane", 700, 2},
         {"no map", 0, 0},
     };
     fixtures::TestNoise noise(88172645u);
@@ -290,7 +297,9 @@ TEST_F(HeatFixture, DiffusionFollowsTheRulesOnAnyPlaneAndMap) {
                 for (int y = y0; y < y0 + 16; ++y) {
                     for (int x = x0; x < x0 + 16; ++x) {
                         const uint32_t r = next();
-                        heat[y * 512 + x] = kind == 0 ? 0 : kind == 1 ? (r % 16 == 0 ? r >> 24 : 0) : r >> 24;
+                        heat[y * 512 + x] = kind == 0   ? 0
+                                            : kind == 1 ? (r % 16 == 0 ? r >> 24 : 0)
+                                                        : r >> 24;
                         nextHeat[y * 512 + x] = static_cast<uint8_t>(r >> 8);
                     }
                 }

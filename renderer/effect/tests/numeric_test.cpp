@@ -20,11 +20,25 @@ struct ConversionCase {
 
 TEST(FloatConversion, MatchesTable) {
     const ConversionCase cases[] = {
-        {2.5f, 2, 3},        {-2.5f, -3, -2},     {-2.0f, -2, -2},    {-0.5f, -1, 0},
-        {-0.75f, -1, 0},     {-0.25f, -1, 0},     {-0.0f, 0, 0},      {0.0f, 0, 0},
-        {0.999f, 0, 1},      {0.5f, 0, 1},        {0.25f, 0, 1},      {1e-30f, 0, 1},
-        {-1e-30f, -1, 0},    {-1.5f, -2, -1},     {2.0f, 2, 2},       {8388609.0f, 8388609, 8388609},
-        {1e-45f, 0, 1},      {-1e-45f, -1, 0},    {2147483520.0f, 2147483520, 2147483520},
+        {2.5f, 2, 3},
+        {-2.5f, -3, -2},
+        {-2.0f, -2, -2},
+        {-0.5f, -1, 0},
+        {-0.75f, -1, 0},
+        {-0.25f, -1, 0},
+        {-0.0f, 0, 0},
+        {0.0f, 0, 0},
+        {0.999f, 0, 1},
+        {0.5f, 0, 1},
+        {0.25f, 0, 1},
+        {1e-30f, 0, 1},
+        {-1e-30f, -1, 0},
+        {-1.5f, -2, -1},
+        {2.0f, 2, 2},
+        {8388609.0f, 8388609, 8388609},
+        {1e-45f, 0, 1},
+        {-1e-45f, -1, 0},
+        {2147483520.0f, 2147483520, 2147483520},
         {-2147483520.0f, -2147483520, -2147483520},
     };
     for (const ConversionCase& c : cases) {
@@ -97,7 +111,8 @@ private:
             return;
         }
         std::vector<float> lengths(squares_.size());
-        exactTaken_ += kernels_.fastLengths(squares_.data(), lengths.data(), static_cast<int>(squares_.size()));
+        exactTaken_ += kernels_.fastLengths(squares_.data(), lengths.data(),
+                                            static_cast<int>(squares_.size()));
         ExtendedPrecision extended;
         for (std::size_t i = 0; i < squares_.size(); ++i) {
             const uint32_t expected = floatBits(fastLength(squares_[i]));

@@ -190,7 +190,8 @@ void referenceWarp(const Mesh& mesh, const Plane& heat, const Plane& burnt, Plan
                 float sx = lx, sy = ly;
                 for (int c = 0; c < 16; ++c) {
                     const int out = (16 * cy + r) * 512 + 16 * cx + c;
-                    const int xt = clampTo(static_cast<int>(sx), 512), yt = clampTo(static_cast<int>(sy), 384);
+                    const int xt = clampTo(static_cast<int>(sx), 512),
+                              yt = clampTo(static_cast<int>(sy), 384);
                     const int xf = clampTo(floorToInt(sx), 512), yf = clampTo(floorToInt(sy), 384);
                     heatOut[out] = heat[xt + yt * 512];
                     burntOut[out] = burnt[xf + yf * 512];
@@ -239,8 +240,8 @@ TEST_F(WarpFixture, CellsThatOnlyLookUniformAreSampled) {
          0, 511, 112, 112, 95, 80},
         // Corners of cell (1, 5) from x = 16 to 72.5: the box spans the 8 x 8 tiles of columns 8
         // to 79, nine of them, and the first row starts in the ninth.
-        {"box of nine tiles, the ninth different", [](Mesh& m) { m.at(1, 5).x = 72.5f; }, 72, 79,
-         0, 383, 16, 80},
+        {"box of nine tiles, the ninth different", [](Mesh& m) { m.at(1, 5).x = 72.5f; }, 72, 79, 0,
+         383, 16, 80},
     };
     const Mesh grid = mesh;
     for (const auto& c : cases) {
@@ -304,10 +305,10 @@ TEST_F(WarpFixture, DistortedMeshesSampleExactlyLikeTheWalk) {
     };
     const struct {
         const char* name;
-        float jitter;       // on every node, boundary nodes included
-        int stretchEvery;   // every so many columns and rows pulled apart (0: none)
-        bool fold;          // neighbouring columns and rows swapped
-        float push;         // scale about the centre: beyond 1 pushes the edges off the plane
+        float jitter;      // on every node, boundary nodes included
+        int stretchEvery;  // every so many columns and rows pulled apart (0: none)
+        bool fold;         // neighbouring columns and rows swapped
+        float push;        // scale about the centre: beyond 1 pushes the edges off the plane
     } cases[] = {
         {"jittered", 6.0f, 0, false, 1.0f},
         {"rows across many source rows", 24.0f, 0, false, 1.0f},
@@ -326,8 +327,10 @@ TEST_F(WarpFixture, DistortedMeshesSampleExactlyLikeTheWalk) {
                 for (int i = 0; i < 25; ++i) {
                     MeshNode& node = mesh.at(j, i);
                     if (c.stretchEvery != 0) {
-                        node.x += (j % c.stretchEvery == 0 ? 30.0f : 0.0f) - (j % c.stretchEvery == 1 ? 30.0f : 0.0f);
-                        node.y += (i % c.stretchEvery == 0 ? 25.0f : 0.0f) - (i % c.stretchEvery == 1 ? 25.0f : 0.0f);
+                        node.x += (j % c.stretchEvery == 0 ? 30.0f : 0.0f) -
+                                  (j % c.stretchEvery == 1 ? 30.0f : 0.0f);
+                        node.y += (i % c.stretchEvery == 0 ? 25.0f : 0.0f) -
+                                  (i % c.stretchEvery == 1 ? 25.0f : 0.0f);
                     }
                     node.x = 256.0f + (node.x - 256.0f) * c.push + jitter(c.jitter);
                     node.y = 192.0f + (node.y - 192.0f) * c.push + jitter(c.jitter);
@@ -349,8 +352,10 @@ TEST_F(WarpFixture, DistortedMeshesSampleExactlyLikeTheWalk) {
             for (int y = 0; y < 384; ++y) {
                 for (int x = 0; x < 512; ++x) {
                     const uint32_t block = ((x / 8) * 7919u + (y / 8) * 104729u + seed * 31u) % 9u;
-                    heat[y * 512 + x] = block < 3 ? static_cast<uint8_t>(next()) : static_cast<uint8_t>(block / 3 * 90);
-                    burnt[y * 512 + x] = block % 3 == 0 ? static_cast<uint8_t>(next() & 1) : static_cast<uint8_t>(block & 1);
+                    heat[y * 512 + x] = block < 3 ? static_cast<uint8_t>(next())
+                                                  : static_cast<uint8_t>(block / 3 * 90);
+                    burnt[y * 512 + x] = block % 3 == 0 ? static_cast<uint8_t>(next() & 1)
+                                                        : static_cast<uint8_t>(block & 1);
                 }
             }
             Plane expectedHeat, expectedBurnt;

@@ -9,7 +9,8 @@ namespace varnolt {
 namespace {
 
 TEST(SimdLevel, NamesRoundTripAndUnknownNamesAreRefused) {
-    for (SimdLevel level : {SimdLevel::Scalar, SimdLevel::Sse2, SimdLevel::Ssse3, SimdLevel::Avx2}) {
+    for (SimdLevel level :
+         {SimdLevel::Scalar, SimdLevel::Sse2, SimdLevel::Ssse3, SimdLevel::Avx2}) {
         SimdLevel parsed = SimdLevel::Avx2;
         ASSERT_TRUE(parseSimdLevel(simdLevelName(level), &parsed)) << simdLevelName(level);
         EXPECT_EQ(parsed, level);

@@ -208,11 +208,10 @@ TEST_P(PixelFormat, TakesTheConverterOfAnRgbFormatAndRefusesAnyOther) {
     directDraw.primary.pixelFormat = c.format;
     directDraw.primary.pixelFormatResult = c.result;
     EXPECT_EQ(setUpDirectDraw(kTitle), c.accepted ? 1 : 0);
-    RowConverter expected = c.accepted ? chooseRowConverter(c.format.dwRGBBitCount,
-                                                            c.format.dwRBitMask,
-                                                            c.format.dwGBitMask,
-                                                            c.format.dwBBitMask)
-                                       : nullptr;
+    RowConverter expected = c.accepted
+                                ? chooseRowConverter(c.format.dwRGBBitCount, c.format.dwRBitMask,
+                                                     c.format.dwGBitMask, c.format.dwBBitMask)
+                                : nullptr;
     EXPECT_EQ(displayContext.convertRow, expected);
     if (c.accepted) {
         EXPECT_EQ(displayContext.bytesPerPixel, c.bytesPerPixel);
@@ -227,15 +226,15 @@ DDPIXELFORMAT paletteFormat() {
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, PixelFormat,
-    ::testing::Values(
-        FormatCase{"Bgr32", rgbFormat(32, 0xFF, 0xFF00, 0xFF0000), DD_OK, true, 4},
-        FormatCase{"Rgb24", rgbFormat(24, 0xFF0000, 0xFF00, 0xFF), DD_OK, true, 3},
-        FormatCase{"Rgb565", rgbFormat(16, 0xF800, 0x7E0, 0x1F), DD_OK, true, 2},
-        // A 15-bit mode reports 16 bits and is told apart by its masks.
-        FormatCase{"Rgb555", rgbFormat(16, 0x7C00, 0x3E0, 0x1F), DD_OK, true, 2},
-        FormatCase{"OtherMasks16", rgbFormat(16, 0xF00, 0xF0, 0xF), DD_OK, false, 0},
-        FormatCase{"PaletteIndexed", paletteFormat(), DD_OK, false, 0},
-        FormatCase{"Unreadable", rgbFormat(32, 0xFF0000, 0xFF00, 0xFF), DDERR_GENERIC, false, 0}),
+    ::testing::Values(FormatCase{"Bgr32", rgbFormat(32, 0xFF, 0xFF00, 0xFF0000), DD_OK, true, 4},
+                      FormatCase{"Rgb24", rgbFormat(24, 0xFF0000, 0xFF00, 0xFF), DD_OK, true, 3},
+                      FormatCase{"Rgb565", rgbFormat(16, 0xF800, 0x7E0, 0x1F), DD_OK, true, 2},
+                      // A 15-bit mode reports 16 bits and is told apart by its masks.
+                      FormatCase{"Rgb555", rgbFormat(16, 0x7C00, 0x3E0, 0x1F), DD_OK, true, 2},
+                      FormatCase{"OtherMasks16", rgbFormat(16, 0xF00, 0xF0, 0xF), DD_OK, false, 0},
+                      FormatCase{"PaletteIndexed", paletteFormat(), DD_OK, false, 0},
+                      FormatCase{"Unreadable", rgbFormat(32, 0xFF0000, 0xFF00, 0xFF), DDERR_GENERIC,
+                                 false, 0}),
     caseName<FormatCase>);
 
 }  // namespace

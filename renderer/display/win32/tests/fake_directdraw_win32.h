@@ -48,13 +48,11 @@ public:
     }
     HRESULT STDMETHODCALLTYPE AddAttachedSurface(LPDIRECTDRAWSURFACE) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE AddOverlayDirtyRect(LPRECT) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Blt(LPRECT, LPDIRECTDRAWSURFACE, LPRECT, DWORD,
-                                  LPDDBLTFX) override {
+    HRESULT STDMETHODCALLTYPE Blt(LPRECT, LPDIRECTDRAWSURFACE, LPRECT, DWORD, LPDDBLTFX) override {
         return E_NOTIMPL;
     }
     HRESULT STDMETHODCALLTYPE BltBatch(LPDDBLTBATCH, DWORD, DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE BltFast(DWORD, DWORD, LPDIRECTDRAWSURFACE, LPRECT,
-                                      DWORD) override {
+    HRESULT STDMETHODCALLTYPE BltFast(DWORD, DWORD, LPDIRECTDRAWSURFACE, LPRECT, DWORD) override {
         return E_NOTIMPL;
     }
     HRESULT STDMETHODCALLTYPE DeleteAttachedSurface(DWORD, LPDIRECTDRAWSURFACE) override {
@@ -63,8 +61,7 @@ public:
     HRESULT STDMETHODCALLTYPE EnumAttachedSurfaces(LPVOID, LPDDENUMSURFACESCALLBACK) override {
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE EnumOverlayZOrders(DWORD, LPVOID,
-                                                 LPDDENUMSURFACESCALLBACK) override {
+    HRESULT STDMETHODCALLTYPE EnumOverlayZOrders(DWORD, LPVOID, LPDDENUMSURFACESCALLBACK) override {
         return E_NOTIMPL;
     }
     HRESULT STDMETHODCALLTYPE Flip(LPDIRECTDRAWSURFACE target, DWORD flags) override {
@@ -159,8 +156,7 @@ struct SurfaceRequest {
 
 class FakeDirectDraw final : public IDirectDraw {
 public:
-    explicit FakeDirectDraw(CallLog& log)
-        : primary(log, "primary"), back(log, "back"), log_(log) {}
+    explicit FakeDirectDraw(CallLog& log) : primary(log, "primary"), back(log, "back"), log_(log) {}
 
     HRESULT cooperativeResult = DD_OK;
     std::set<DWORD> acceptedDepths = {32};
@@ -196,8 +192,7 @@ public:
                                             IUnknown* outer) override {
         record("CreateSurface");
         surfaceRequests.push_back({description->dwSize, description->dwFlags,
-                                   description->dwBackBufferCount,
-                                   description->ddsCaps.dwCaps});
+                                   description->dwBackBufferCount, description->ddsCaps.dwCaps});
         if (outer || description->dwSize != sizeof(DDSURFACEDESC)) {
             return DDERR_INVALIDPARAMS;
         }
@@ -211,8 +206,7 @@ public:
         *surface = &primary;
         return DD_OK;
     }
-    HRESULT STDMETHODCALLTYPE DuplicateSurface(LPDIRECTDRAWSURFACE,
-                                               LPDIRECTDRAWSURFACE*) override {
+    HRESULT STDMETHODCALLTYPE DuplicateSurface(LPDIRECTDRAWSURFACE, LPDIRECTDRAWSURFACE*) override {
         return E_NOTIMPL;
     }
     HRESULT STDMETHODCALLTYPE EnumDisplayModes(DWORD, LPDDSURFACEDESC, LPVOID,
@@ -254,8 +248,7 @@ public:
     HRESULT STDMETHODCALLTYPE SetDisplayMode(DWORD width, DWORD height, DWORD depth) override {
         record("SetDisplayMode");
         depthsTried.push_back(depth);
-        return (width == 1024 && height == 768 && acceptedDepths.count(depth)) ? DD_OK
-                                                                                : kRefused;
+        return (width == 1024 && height == 768 && acceptedDepths.count(depth)) ? DD_OK : kRefused;
     }
     HRESULT STDMETHODCALLTYPE WaitForVerticalBlank(DWORD, HANDLE) override { return E_NOTIMPL; }
 

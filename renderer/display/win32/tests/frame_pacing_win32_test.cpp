@@ -86,8 +86,7 @@ TEST_P(FramePacingTest, ASlowFlipIsNotHeld) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ReportedRates, FramePacingTest,
-                         ::testing::Values(RateCase{"60Hz", 60, 16667},
-                                           RateCase{"75Hz", 75, 13333},
+                         ::testing::Values(RateCase{"60Hz", 60, 16667}, RateCase{"75Hz", 75, 13333},
                                            RateCase{"144Hz", 144, 6944},
                                            RateCase{"noneReported", 0, 16667},
                                            RateCase{"hardwareDefault", 1, 16667}),

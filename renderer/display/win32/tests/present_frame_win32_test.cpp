@@ -49,14 +49,16 @@ TEST_F(PresentFrame, ConvertsEachRowAtItsPitchStepAndFlips) {
     EXPECT_EQ(directDraw.primary.flipTarget, nullptr);
     EXPECT_EQ(directDraw.primary.flipFlags, static_cast<DWORD>(DDFLIP_WAIT));
 
+    // clang-format off
     const std::vector<uint8_t> expected = {
         0x03, 0x02, 0x01, 0, 0x06, 0x05, 0x04, 0, 0x09, 0x08, 0x07, 0,  // row 0
-        kUntouched, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched,
-        kUntouched,  // beyond row 0, up to the pitch
+        kUntouched, kUntouched, kUntouched, kUntouched,                   // beyond row 0, up to
+        kUntouched, kUntouched, kUntouched, kUntouched,                   // the pitch
         0x0C, 0x0B, 0x0A, 0, 0x0F, 0x0E, 0x0D, 0, 0x12, 0x11, 0x10, 0,  // row 1
-        kUntouched, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched, kUntouched,
-        kUntouched,
+        kUntouched, kUntouched, kUntouched, kUntouched,
+        kUntouched, kUntouched, kUntouched, kUntouched,
     };
+    // clang-format on
     EXPECT_EQ(surface, expected);
 }
 

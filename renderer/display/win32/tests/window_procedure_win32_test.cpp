@@ -63,8 +63,7 @@ struct EndingCase {
     WPARAM wParam;
 };
 
-class RendererEnding : public WindowProcedure,
-                       public ::testing::WithParamInterface<EndingCase> {};
+class RendererEnding : public WindowProcedure, public ::testing::WithParamInterface<EndingCase> {};
 
 TEST_P(RendererEnding, ShutsTheDisplayDownAndExitsWithCode0) {
     directDraw.reportRestore = true;
@@ -72,13 +71,14 @@ TEST_P(RendererEnding, ShutsTheDisplayDownAndExitsWithCode0) {
                 ::testing::ExitedWithCode(0), "display mode restored");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Endings, RendererEnding,
-    ::testing::Values(EndingCase{"Esc", WM_KEYDOWN, VK_ESCAPE},
-                      // Only the low byte of the key code names the key.
-                      EndingCase{"EscWithHighBits", WM_KEYDOWN, 0x11B},
-                      EndingCase{"CloseRequest", WM_CLOSE, 0}),
-    [](const ::testing::TestParamInfo<EndingCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Endings, RendererEnding,
+                         ::testing::Values(EndingCase{"Esc", WM_KEYDOWN, VK_ESCAPE},
+                                           // Only the low byte of the key code names the key.
+                                           EndingCase{"EscWithHighBits", WM_KEYDOWN, 0x11B},
+                                           EndingCase{"CloseRequest", WM_CLOSE, 0}),
+                         [](const ::testing::TestParamInfo<EndingCase>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace
 }  // namespace varnolt::testing
