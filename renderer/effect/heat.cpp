@@ -18,8 +18,10 @@ void spawnSpark(SparkPool& sparks, Random& random, int32_t ignitionOffset) {
         return;
     }
     Spark& spark = sparks.slots[sparks.count];
-    spark.x = static_cast<float>(ignitionOffset % kPlaneWidth);
-    spark.y = static_cast<float>(ignitionOffset / kPlaneWidth);
+    const int32_t column = ignitionOffset % kPlaneWidth;
+    const int32_t row = ignitionOffset / kPlaneWidth;
+    spark.x = static_cast<float>(column);
+    spark.y = static_cast<float>(row);
     spark.energy = kSparkEnergy;
     spark.vx = static_cast<float>((random.next() >> 13) * 0.125 - 0.25);
     spark.vy = -(static_cast<float>(random.next() >> 11) * 0.1f);

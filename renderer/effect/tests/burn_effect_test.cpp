@@ -94,6 +94,7 @@ TEST(BurnEffect, RunsAreReproducibleAndIndependent) {
     const SyntheticDesktop desktop(1024, 768, patternColour);
     Burn alone(desktop);
     std::vector<uint64_t> hashes;
+    hashes.reserve(120);
     for (int i = 0; i < 120; ++i) {
         hashes.push_back(alone.next());
     }

@@ -33,7 +33,7 @@ Bytes makeBmp(int width, const std::vector<Bytes>& rows, const std::vector<uint3
     const std::size_t stride = (width + 3) & ~3;
     const std::size_t pixelOffset = 14 + infoSize + 4 * colours.size();
     Bytes b(pixelOffset + stride * height, 0xEE);
-    std::fill(b.begin(), b.begin() + pixelOffset, 0);
+    std::fill_n(b.begin(), pixelOffset, 0);
     b[0] = 'B';
     b[1] = 'M';
     put32(b, 2, static_cast<uint32_t>(b.size()));
@@ -47,7 +47,7 @@ Bytes makeBmp(int width, const std::vector<Bytes>& rows, const std::vector<uint3
     for (std::size_t i = 0; i < colours.size(); ++i) put32(b, 14 + infoSize + 4 * i, colours[i]);
     for (int y = 0; y < height; ++y) {
         const int stored = topDown ? y : height - 1 - y;
-        std::copy(rows[y].begin(), rows[y].end(), b.begin() + pixelOffset + stride * stored);
+        std::copy(rows[y].begin(), rows[y].end(), &b[pixelOffset + stride * stored]);
     }
     return b;
 }
@@ -61,7 +61,7 @@ std::vector<uint32_t> greyTable() {
 // Reads from a heap block of exactly the file's size, so that AddressSanitizer sees any read
 // past its end.
 CoolingMap read(const Bytes& file) {
-    std::unique_ptr<unsigned char[]> exact(new unsigned char[file.size() ? file.size() : 1]);
+    std::unique_ptr<unsigned char[]> exact(new unsigned char[file.empty() ? 1 : file.size()]);
     if (!file.empty()) std::memcpy(exact.get(), file.data(), file.size());
     return readCoolingBmp(exact.get(), file.size());
 }
@@ -163,7 +163,7 @@ TEST(ReadCoolingBmp, GivesAnEmptyMapForEveryTruncation) {
     const Bytes good = makeBmp(3, kRows, greyTable());
     for (std::size_t length = 0; length < good.size(); ++length) {
         SCOPED_TRACE(length);
-        expectEmpty(read(Bytes(good.begin(), good.begin() + length)));
+        expectEmpty(read(Bytes(good.data(), good.data() + length)));
     }
     expectEmpty(readCoolingBmp(nullptr, 0));
 }
@@ -179,7 +179,9 @@ protected:
     static void SetUpTestSuite() { map = new CoolingMap(builtInCoolingMap()); }
     static void TearDownTestSuite() { delete map; }
 
-    static int level(int x, int y) { return map->texels[y * map->width + x] & 0xFF; }
+    static int level(int x, int y) {
+        return static_cast<int>(map->texels[y * map->width + x] & 0xFF);
+    }
 
     // Pearson correlation of the texels (x, y) and (x + dx, y + dy) over every such pair.
     static double correlation(int dx, int dy) {

@@ -251,9 +251,10 @@ void diffuseAsTheRulesSay(const Plane& heat, Plane& nextHeat, CellGrid& cells,
                     if (v > 0) {
                         cells.activateAround(x, y);
                         const int c =
-                            size > 0
-                                ? cooling.texels[(cooling.width * y + x + offset) % size] & 0xFF
-                                : 0;
+                            size > 0 ? static_cast<int>(
+                                           cooling.texels[(cooling.width * y + x + offset) % size] &
+                                           0xFF)
+                                     : 0;
                         if (v > c) {
                             v -= c;
                         }

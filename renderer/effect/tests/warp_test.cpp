@@ -22,8 +22,8 @@ struct WarpFixture : ::testing::Test {
     void SetUp() override {
         for (int j = 0; j < 33; ++j) {
             for (int i = 0; i < 25; ++i) {
-                mesh.at(j, i).x = j == 32 ? 511.0f : 16.0f * j;
-                mesh.at(j, i).y = i == 24 ? 383.0f : 16.0f * i;
+                mesh.at(j, i).x = j == 32 ? 511.0f : 16.0f * static_cast<float>(j);
+                mesh.at(j, i).y = i == 24 ? 383.0f : 16.0f * static_cast<float>(i);
             }
         }
         // Each source pixel names its own column and row.
