@@ -9,6 +9,11 @@
 
 namespace {
 
+// The window's class name and caption. "test" reads like a leftover, but it is the name the
+// renderer's window has always carried and that whatever looks for the window outside the
+// program finds it by (the end-to-end tests close it by this caption), so it stays.
+constexpr char kWindowName[] = "test";
+
 // Made before main runs; its constructor's error ends the program before anything is set up.
 varnolt::ImageCanvas desktopCanvas;
 uint32_t frameBuffer[varnolt::kFramePixels];
@@ -18,7 +23,7 @@ uint32_t frameBuffer[varnolt::kFramePixels];
 int main(int, char**, char**) {
     // A failed capture leaves the canvas empty and the effect burns a black desktop.
     desktopCanvas.captureDesktop();
-    if (!varnolt::initDisplay("test", varnolt::kFrameWidth, varnolt::kFrameHeight)) {
+    if (!varnolt::initDisplay(kWindowName, varnolt::kFrameWidth, varnolt::kFrameHeight)) {
         return 1;
     }
     // Returns only when the counter cannot be read; the process then ends as usual, with its

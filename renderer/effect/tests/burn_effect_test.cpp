@@ -53,7 +53,7 @@ TEST(BurnEffect, InitShowsTheDesktopAndFillsTheTables) {
     }
 }
 
-TEST(BurnEffect, FirstFrameDrawsInTheDocumentedOrder) {
+TEST(BurnEffect, FirstFrameDrawsForTheBurnFrontThenTheHeat) {
     const SyntheticDesktop desktop(1024, 768, patternColour);
     Burn burn(desktop);
     burn.next();
