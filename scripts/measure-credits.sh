@@ -47,7 +47,7 @@ for proc in /proc/[0-9]*; do
     first=$(tr "\0" "\n" 2>/dev/null <"$proc/cmdline" | head -1 || true)
     case $first in
         "$winPath" | "$folder/Varnolt.scr") ownPrefix "$proc" && pid=${proc#/proc/} ;;
-        */wineserver | wineserver) ownPrefix "$proc" && server=${proc#/proc/} ;;
+        */wineserver* | wineserver*) ownPrefix "$proc" && server=${proc#/proc/} ;;
     esac
 done
 [[ -n $pid ]] || e2e_fail "no process of the host found"
