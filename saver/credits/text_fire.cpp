@@ -66,29 +66,44 @@ inline int flickerRow(float u) {
     return fraction == 0.5 ? kHalfRow : static_cast<int>(whole) + (fraction > 0.5 ? 1 : 0);
 }
 
+// x with a x = 1 modulo 2^32, for an odd a: each of Newton's steps doubles the correct low
+// bits, from the 3 that a itself has.
+constexpr uint32_t inverseModulo2To32(uint32_t a) {
+    uint32_t x = a;
+    for (int i = 0; i < 4; ++i) {
+        x *= 2u - a * x;
+    }
+    return x;
+}
+
 // The credits generator stepped in registers. The row a warm cell would take is worked out
 // before the cell knows whether it is warm. Taking the number compiles to a branch, which beats
 // masks here: warm and cool cells come in runs, so it is predicted, and a predicted branch
 // keeps the generator off the chain from one cell to the next.
 class InlineNumbers {
 public:
-    explicit InlineNumbers(uint32_t state) : state_(state), next_(CreditRandom::advance(state)) {}
+    explicit constexpr InlineNumbers(uint32_t state) : next_(CreditRandom::advance(state)) {}
 
     // The row for a cell; its number is taken when the cell is warm. A cool cell's value is
     // the same in every flicker row.
     int draw(bool warm) {
         const int row = flickerRow(CreditRandom::numberBits(next_));
-        const uint32_t after = CreditRandom::advance(next_);
-        state_ = warm ? next_ : state_;
-        next_ = warm ? after : next_;
+        if (warm) {
+            next_ = CreditRandom::advance(next_);
+        }
         return row;
     }
-    uint32_t state() const { return state_; }
+    // The state after the last number taken: one step back from the next one, so that the
+    // loop carries one value rather than two (the 32-bit build has few registers).
+    constexpr uint32_t state() const { return (next_ - kIncrement) * kInverseMultiplier; }
 
 private:
-    uint32_t state_;
+    static constexpr uint32_t kIncrement = CreditRandom::advance(0);
+    static constexpr uint32_t kInverseMultiplier = inverseModulo2To32(CreditRandom::advance(1) - kIncrement);
+
     uint32_t next_;
 };
+static_assert(InlineNumbers(0x9E3779B9u).state() == 0x9E3779B9u);
 
 // Any uniform source, asked only for the warm cells' numbers.
 class SourceNumbers {
