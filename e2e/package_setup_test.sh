@@ -2,10 +2,11 @@
 # The setup, silent, on 64-bit Windows, and its version record. Over an older version installed
 # with its uninstaller in a folder of the administrator's choice (/D=), an upgrade keeps that
 # folder and leaves one entry in the programs list, the 64-bit programs in System32 and Varnolt
-# the current screen saver; it refuses another folder and the older version. The saver runs
-# from System32. While the configure dialog (/c) holds Varnolt.scr, the uninstaller removes the
-# rest, leaves Varnolt.scr to Windows at the next restart and ends with 3010; the previous
-# screen saver comes back with its value type, and after the restart nothing of ours is left.
+# the current screen saver; it refuses another folder, a /D= it cannot honour and the older
+# version. The saver runs from System32. While the configure dialog (/c) holds Varnolt.scr, the
+# uninstaller removes the rest, leaves Varnolt.scr to Windows at the next restart and ends with
+# 3010; the previous screen saver comes back with its value type, and after the restart nothing
+# of ours is left.
 set -euo pipefail
 source "$(dirname "$0")/package_lib.sh"
 source "$(dirname "$0")/lib.sh"
@@ -51,6 +52,7 @@ while IFS='|' read -r what expected program args; do
     e2e_expect_eq "exit code of the setup given $what" "$expected" "$PACKAGE_STATUS"
 done <<CASES
 another folder|2|setup|/D=C:\\Elsewhere
+a folder that is no full path|2|setup|/D=Elsewhere
 an older version|3|older|
 CASES
 [[ ! -e $WINEPREFIX/drive_c/Elsewhere ]] || e2e_fail "the refused setup made C:\\Elsewhere"

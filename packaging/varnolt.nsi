@@ -721,7 +721,18 @@ Function .onInit
     ${EndIf}
   ${EndIf}
 
-  ; The uninstaller stays where the first install put it; /D= chooses that folder then.
+  ; The uninstaller stays where the first install put it; /D= chooses that folder then. The
+  ; setup's engine takes /D= off $CMDLINE and leaves $INSTDIR empty for one that is not a full
+  ; path, last and unquoted: the command line as Windows passed it tells.
+  System::Call 'kernel32::GetCommandLineW() w .r1'
+  ${WordFind} "$1" "/D=" "E+1}" $2
+  ${IfNot} ${Errors}
+  ${AndIf} $INSTDIR == ""
+    MessageBox MB_ICONSTOP|MB_OK "/D=$2 is not the full path of a folder, as the last \
+      argument and without quotes." /SD IDOK
+    SetErrorLevel 2
+    Quit
+  ${EndIf}
   ${If} $installedDir != ""
     ${If} $INSTDIR != ""
     ${AndIf} $INSTDIR != $installedDir
