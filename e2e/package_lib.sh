@@ -2,12 +2,17 @@
 # the registry and files of the test's Wine prefix as the setup leaves them. Source it before
 # lib.sh and host_lib.sh, whose functions it uses.
 #
-# Environment: VARNOLT_PACKAGES (the folder of the packages), VARNOLT_VERSION (their version).
+# Environment: VARNOLT_PACKAGES (the folder of the packages, a full path: ctest runs the tests
+# in the build folder), VARNOLT_VERSION (their version).
 
 # Without a folder of packages there is nothing to test: the test ends as skipped (77).
 if [[ -z ${VARNOLT_PACKAGES:-} ]]; then
     echo "skipped: VARNOLT_PACKAGES names no folder of packages (scripts/package.sh makes them)" >&2
     exit 77
+fi
+if [[ $VARNOLT_PACKAGES != /* ]]; then
+    echo "VARNOLT_PACKAGES=$VARNOLT_PACKAGES is no full path: ctest runs the tests in the build folder" >&2
+    exit 2
 fi
 
 PACKAGE_UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnolt'
