@@ -110,6 +110,17 @@ package_run_probed() {
     e2e_log "$(basename "${1//\\//}") ${*:2} exited with $PACKAGE_STATUS"
 }
 
+# Unzips both packages into $E2E_DIR/win32 and $E2E_DIR/win64 and builds
+# $E2E_DIR/varnolt-VERSION-setup.exe of them, another release than the one under test; sets
+# $PACKAGE_OTHER_SETUP to it. A command given after VERSION runs in between, in $E2E_DIR.
+package_make_other_release() {
+    package_unzip "$(package_file varnolt-VERSION-win32.zip)" "$E2E_DIR/win32"
+    package_unzip "$(package_file varnolt-VERSION-win64.zip)" "$E2E_DIR/win64"
+    if (($# > 1)); then (cd "$E2E_DIR" && "${@:2}"); fi
+    PACKAGE_OTHER_SETUP="$E2E_DIR/varnolt-$1-setup.exe"
+    package_build_setup "$1" "$PACKAGE_OTHER_SETUP"
+}
+
 # Builds OUT, a setup of version VERSION holding the unzipped packages in DIR32 and DIR64
 # ($E2E_DIR/win32 and $E2E_DIR/win64 by default): another release than the one under test.
 package_build_setup() {

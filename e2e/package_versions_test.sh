@@ -10,10 +10,8 @@ source "$(dirname "$0")/host_lib.sh"
 
 e2e_init package-versions
 setup=$(package_file varnolt-VERSION-setup.exe)
-package_unzip "$(package_file varnolt-VERSION-win32.zip)" "$E2E_DIR/win32"
-package_unzip "$(package_file varnolt-VERSION-win64.zip)" "$E2E_DIR/win64"
-older="$E2E_DIR/varnolt-0.9.0-setup.exe"
-package_build_setup 0.9.0 "$older"
+package_make_other_release 0.9.0
+older=$PACKAGE_OTHER_SETUP
 
 e2e_start_xvfb 1024x768x24
 host_prepare_prefix

@@ -865,6 +865,9 @@ Section "Uninstall"
   !insertmacro WaitRemovable "$saverDir\Varnolt.dll"
   !insertmacro RemoveFile "$saverDir\Varnolt.scr" 0
   !insertmacro RemoveFile "$saverDir\Varnolt.dll" 0
+  ; What a setup that was killed half-way may have left under its temporary names.
+  Delete "$saverDir\Varnolt.*.new"
+  Delete "$saverDir\Varnolt.*.old"
   !insertmacro SystemFolderOff
 
   ; The previous choice comes back only while Varnolt is still the current screen saver: a
@@ -879,6 +882,8 @@ Section "Uninstall"
   ${EndIf}
 
   Delete "$INSTDIR\LICENSE.txt"
+  Delete "$INSTDIR\*.new"
+  Delete "$INSTDIR\*.old"
   ; Run in its folder (_?=), the uninstaller cannot remove itself: whoever ran it so removes it.
   ${If} $EXEDIR != $INSTDIR
     !insertmacro RemoveFile "$INSTDIR\uninstall.exe" 20

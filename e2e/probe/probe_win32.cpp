@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -378,20 +379,36 @@ int windowHandle(const wchar_t* caption) {
     return 0;
 }
 
-struct ChildSearch {
-    const wchar_t* caption;
+struct WindowSearch {
+    const std::function<bool(HWND)>* accepts;
     HWND found;
 };
 
-BOOL CALLBACK findChild(HWND window, LPARAM context) {
-    auto* search = reinterpret_cast<ChildSearch*>(context);
-    wchar_t text[256] = {};
-    GetWindowTextW(window, text, 256);
-    if (std::wcscmp(text, search->caption) == 0) {
+BOOL CALLBACK takeIfAccepted(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<WindowSearch*>(context);
+    if ((*search->accepts)(window)) {
         search->found = window;
         return FALSE;
     }
     return TRUE;
+}
+
+// The first of the top-level windows (parent nullptr) or of parent's descendants for which
+// accepts is true, or nullptr.
+HWND findWindowWhere(HWND parent, const std::function<bool(HWND)>& accepts) {
+    WindowSearch search{&accepts, nullptr};
+    if (parent == nullptr) {
+        EnumWindows(takeIfAccepted, reinterpret_cast<LPARAM>(&search));
+    } else {
+        EnumChildWindows(parent, takeIfAccepted, reinterpret_cast<LPARAM>(&search));
+    }
+    return search.found;
+}
+
+bool hasCaption(HWND window, const wchar_t* caption) {
+    wchar_t text[256] = {};
+    GetWindowTextW(window, text, 256);
+    return std::wcscmp(text, caption) == 0;
 }
 
 int childInfo(const wchar_t* caption, const wchar_t* parentCaption) {
@@ -399,18 +416,17 @@ int childInfo(const wchar_t* caption, const wchar_t* parentCaption) {
     if (parent == nullptr) {
         return kExitNo;
     }
-    ChildSearch search{caption, nullptr};
-    EnumChildWindows(parent, findChild, reinterpret_cast<LPARAM>(&search));
-    if (search.found == nullptr) {
+    HWND found = findWindowWhere(parent, [&](HWND window) { return hasCaption(window, caption); });
+    if (found == nullptr) {
         return kExitNo;
     }
     RECT child{};
     RECT parentClient{};
-    GetWindowRect(search.found, &child);
+    GetWindowRect(found, &child);
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&child), 2);
     GetClientRect(parent, &parentClient);
-    std::printf("%d %d %ld %ld %ld %ld %ld %ld\n", IsChild(parent, search.found) ? 1 : 0,
-                GetParent(search.found) == parent ? 1 : 0, child.left, child.top,
+    std::printf("%d %d %ld %ld %ld %ld %ld %ld\n", IsChild(parent, found) ? 1 : 0,
+                GetParent(found) == parent ? 1 : 0, child.left, child.top,
                 child.right - child.left, child.bottom - child.top, parentClient.right,
                 parentClient.bottom);
     return 0;
@@ -467,28 +483,11 @@ std::string toUtf8(const std::wstring& text) {
     return utf8;
 }
 
-struct TopLevelSearch {
-    const wchar_t* caption;
-    HWND found;
-};
-
-BOOL CALLBACK findEnabledTopLevel(HWND window, LPARAM context) {
-    auto* search = reinterpret_cast<TopLevelSearch*>(context);
-    wchar_t text[256] = {};
-    GetWindowTextW(window, text, 256);
-    if (std::wcscmp(text, search->caption) == 0 && IsWindowVisible(window) &&
-        IsWindowEnabled(window)) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 // A message box takes its owner's caption and disables it: the enabled one is the one in front.
 HWND enabledTopLevel(const wchar_t* caption) {
-    TopLevelSearch search{caption, nullptr};
-    EnumWindows(findEnabledTopLevel, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return findWindowWhere(nullptr, [&](HWND window) {
+        return hasCaption(window, caption) && IsWindowVisible(window) && IsWindowEnabled(window);
+    });
 }
 
 // WM_GETTEXT, which the system carries across processes, unlike GetWindowText for an edit.
@@ -504,6 +503,60 @@ std::wstring controlText(HWND window) {
     return text;
 }
 
+// Memory in the process that owns a window, for the list and tree view messages whose
+// structures and text live there: a request at the start, the text after it.
+class RemoteBuffer {
+public:
+    static constexpr int kTextMax = 1024;
+    static constexpr SIZE_T kTextOffset = 256;
+
+    explicit RemoteBuffer(HWND window) {
+        DWORD processId = 0;
+        GetWindowThreadProcessId(window, &processId);
+        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE |
+                                   PROCESS_QUERY_INFORMATION, FALSE, processId);
+        if (process_ != nullptr) {
+            BOOL wow64 = FALSE;
+            IsWow64Process(process_, &wow64);
+            // A 64-bit probe lays the request out as the 32-bit owner reads it.
+            narrow_ = sizeof(void*) == 8 && wow64;
+            base_ = static_cast<char*>(VirtualAllocEx(process_, nullptr, kTextOffset + kTextMax * 2,
+                                                      MEM_COMMIT, PAGE_READWRITE));
+        }
+    }
+    ~RemoteBuffer() {
+        if (base_ != nullptr) VirtualFreeEx(process_, base_, 0, MEM_RELEASE);
+        if (process_ != nullptr) CloseHandle(process_);
+    }
+    RemoteBuffer(const RemoteBuffer&) = delete;
+    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+
+    bool usable() const { return base_ != nullptr; }
+    bool narrow() const { return narrow_; }
+    LPARAM request() const { return reinterpret_cast<LPARAM>(base_); }
+    char* text() const { return base_ + kTextOffset; }
+    UINT32 text32() const { return static_cast<UINT32>(reinterpret_cast<UINT_PTR>(text())); }
+
+    template <typename T>
+    bool put(const T& request) {
+        return WriteProcessMemory(process_, base_, &request, sizeof request, nullptr);
+    }
+    template <typename T>
+    bool get(T& request) {
+        return ReadProcessMemory(process_, base_, &request, sizeof request, nullptr);
+    }
+    std::wstring readText() {
+        wchar_t text[kTextMax] = {};
+        if (!ReadProcessMemory(process_, this->text(), text, sizeof text - 2, nullptr)) return {};
+        return text;
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    char* base_ = nullptr;
+    bool narrow_ = false;
+};
+
 // LVITEMW as a 32-bit process lays it out, up to the fields LVM_GETITEMTEXTW reads.
 struct ListItem32 {
     UINT mask;
@@ -515,49 +568,22 @@ struct ListItem32 {
     int textMax;
 };
 
-// A list view's rows live in the other process: the request and the text go through memory
-// allocated there, laid out for that process's pointer size.
 bool listRows(HWND list, std::vector<std::wstring>& rows) {
-    DWORD processId = 0;
-    GetWindowThreadProcessId(list, &processId);
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE |
-                                     PROCESS_QUERY_INFORMATION, FALSE, processId);
-    if (process == nullptr) {
-        return false;
-    }
-    BOOL targetWow64 = FALSE;
-    IsWow64Process(process, &targetWow64);
-    const bool target32 = sizeof(void*) == 4 || targetWow64;
-    constexpr int kTextMax = 1024;
-    const SIZE_T textOffset = 256;
-    char* remote = static_cast<char*>(VirtualAllocEx(process, nullptr, textOffset + kTextMax * 2,
-                                                     MEM_COMMIT, PAGE_READWRITE));
-    bool read = remote != nullptr;
+    RemoteBuffer remote(list);
+    bool read = remote.usable();
     const int count = read ? static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0)) : 0;
     for (int i = 0; read && i < count; ++i) {
-        bool written;
-        if (target32 && sizeof(void*) == 8) {
-            ListItem32 item{};
-            item.subItem = 0;
-            item.text = static_cast<UINT32>(reinterpret_cast<UINT_PTR>(remote + textOffset));
-            item.textMax = kTextMax;
-            written = WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
+        if (remote.narrow()) {
+            read = remote.put(ListItem32{0, 0, 0, 0, 0, remote.text32(), RemoteBuffer::kTextMax});
         } else {
             LVITEMW item{};
-            item.iSubItem = 0;
-            item.pszText = reinterpret_cast<wchar_t*>(remote + textOffset);
-            item.cchTextMax = kTextMax;
-            written = WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
+            item.pszText = reinterpret_cast<wchar_t*>(remote.text());
+            item.cchTextMax = RemoteBuffer::kTextMax;
+            read = remote.put(item);
         }
-        wchar_t text[kTextMax] = {};
-        read = written && SendMessageW(list, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(remote)) >= 0 &&
-               ReadProcessMemory(process, remote + textOffset, text, sizeof text - 2, nullptr);
-        rows.push_back(text);
+        read = read && SendMessageW(list, LVM_GETITEMTEXTW, i, remote.request()) >= 0;
+        rows.push_back(read ? remote.readText() : std::wstring());
     }
-    if (remote != nullptr) {
-        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    }
-    CloseHandle(process);
     return read;
 }
 
@@ -573,56 +599,33 @@ struct TreeItem32 {
 
 // A tree view's items, each with the index of its state image (a check box's state).
 bool treeRows(HWND tree, std::vector<std::wstring>& rows) {
-    DWORD processId = 0;
-    GetWindowThreadProcessId(tree, &processId);
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE |
-                                     PROCESS_QUERY_INFORMATION, FALSE, processId);
-    if (process == nullptr) {
-        return false;
-    }
-    BOOL targetWow64 = FALSE;
-    IsWow64Process(process, &targetWow64);
-    const bool target32 = sizeof(void*) == 4 || targetWow64;
-    constexpr int kTextMax = 1024;
-    const SIZE_T textOffset = 256;
-    char* remote = static_cast<char*>(VirtualAllocEx(process, nullptr, textOffset + kTextMax * 2,
-                                                     MEM_COMMIT, PAGE_READWRITE));
-    bool read = remote != nullptr;
+    RemoteBuffer remote(tree);
+    bool read = remote.usable();
     LRESULT item = read ? SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0) : 0;
     while (read && item != 0) {
         const UINT mask = TVIF_HANDLE | TVIF_TEXT | TVIF_STATE;
-        bool written;
         UINT state = 0;
-        if (target32 && sizeof(void*) == 8) {
+        if (remote.narrow()) {
             TreeItem32 request{mask, static_cast<UINT32>(item), 0, TVIS_STATEIMAGEMASK,
-                               static_cast<UINT32>(reinterpret_cast<UINT_PTR>(remote + textOffset)),
-                               kTextMax};
-            written = WriteProcessMemory(process, remote, &request, sizeof request, nullptr) &&
-                      SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote)) &&
-                      ReadProcessMemory(process, remote, &request, sizeof request, nullptr);
+                               remote.text32(), RemoteBuffer::kTextMax};
+            read = remote.put(request) && SendMessageW(tree, TVM_GETITEMW, 0, remote.request()) &&
+                   remote.get(request);
             state = request.state;
         } else {
             TVITEMW request{};
             request.mask = mask;
             request.hItem = reinterpret_cast<HTREEITEM>(item);
             request.stateMask = TVIS_STATEIMAGEMASK;
-            request.pszText = reinterpret_cast<wchar_t*>(remote + textOffset);
-            request.cchTextMax = kTextMax;
-            written = WriteProcessMemory(process, remote, &request, sizeof request, nullptr) &&
-                      SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote)) &&
-                      ReadProcessMemory(process, remote, &request, sizeof request, nullptr);
+            request.pszText = reinterpret_cast<wchar_t*>(remote.text());
+            request.cchTextMax = RemoteBuffer::kTextMax;
+            read = remote.put(request) && SendMessageW(tree, TVM_GETITEMW, 0, remote.request()) &&
+                   remote.get(request);
             state = request.state;
         }
-        wchar_t text[kTextMax] = {};
-        read = written &&
-               ReadProcessMemory(process, remote + textOffset, text, sizeof text - 2, nullptr);
+        const std::wstring text = read ? remote.readText() : std::wstring();
         rows.push_back(L"[" + std::to_wstring((state & TVIS_STATEIMAGEMASK) >> 12) + L"] " + text);
         item = SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, item);
     }
-    if (remote != nullptr) {
-        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    }
-    CloseHandle(process);
     return read;
 }
 
@@ -677,40 +680,27 @@ int windowTexts(const wchar_t* caption) {
     return 0;
 }
 
-struct ButtonSearch {
-    const wchar_t* text;
-    HWND found;
-};
-
-BOOL CALLBACK findButton(HWND window, LPARAM context) {
-    auto* search = reinterpret_cast<ButtonSearch*>(context);
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, 64);
-    if (lstrcmpiW(className, WC_BUTTONW) != 0 || !IsWindowVisible(window) ||
-        !IsWindowEnabled(window)) {
-        return TRUE;
-    }
-    std::wstring text = controlText(window);
-    text.erase(std::remove(text.begin(), text.end(), L'&'), text.end());
-    if (text == search->text) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 int clickButton(const wchar_t* caption, const wchar_t* text) {
     HWND window = enabledTopLevel(caption);
     if (window == nullptr) {
         return kExitNo;
     }
-    ButtonSearch search{text, nullptr};
-    EnumChildWindows(window, findButton, reinterpret_cast<LPARAM>(&search));
-    if (search.found == nullptr) {
+    HWND button = findWindowWhere(window, [&](HWND control) {
+        wchar_t className[64] = {};
+        GetClassNameW(control, className, 64);
+        if (lstrcmpiW(className, WC_BUTTONW) != 0 || !IsWindowVisible(control) ||
+            !IsWindowEnabled(control)) {
+            return false;
+        }
+        std::wstring label = controlText(control);
+        label.erase(std::remove(label.begin(), label.end(), L'&'), label.end());
+        return label == text;
+    });
+    if (button == nullptr) {
         return kExitNo;
     }
     // Posted, not sent: the press may open a modal message box that would hold the probe.
-    return PostMessageW(search.found, BM_CLICK, 0, 0) ? 0 : systemError("PostMessage");
+    return PostMessageW(button, BM_CLICK, 0, 0) ? 0 : systemError("PostMessage");
 }
 
 int fileVersionString(const wchar_t* path, const wchar_t* name) {
