@@ -15,7 +15,7 @@ source "$(dirname "$0")/host_lib.sh"
 
 e2e_init package-account
 setup=$(package_file varnolt-VERSION-setup.exe)
-command -v i686-w64-mingw32-gcc >/dev/null || e2e_fail "no i686 MinGW compiler (scripts/setup.sh)"
+command -v i686-w64-mingw32-gcc-win32 >/dev/null || e2e_fail "no i686 MinGW compiler (scripts/setup.sh)"
 cat >"$E2E_DIR/wtsapi32.c" <<'SOURCE'
 #include <windows.h>
 #include <wtsapi32.h>
@@ -35,7 +35,7 @@ WINBOOL WINAPI WTSQuerySessionInformationW(HANDLE server, DWORD session, WTS_INF
 
 VOID WINAPI WTSFreeMemory(PVOID memory) { (void)memory; }
 SOURCE
-i686-w64-mingw32-gcc -O2 -shared -Wl,--kill-at -o "$E2E_DIR/wtsapi32.dll" "$E2E_DIR/wtsapi32.c" ||
+i686-w64-mingw32-gcc-win32 -O2 -shared -Wl,--kill-at -o "$E2E_DIR/wtsapi32.dll" "$E2E_DIR/wtsapi32.c" ||
     e2e_fail "cannot build the stand-in wtsapi32.dll"
 
 e2e_start_xvfb 1024x768x24
