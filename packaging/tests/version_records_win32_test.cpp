@@ -88,15 +88,18 @@ TEST(Icons, HaveA32BitImageOfEverySizeExplorerDraws) {
         struct First {
             static BOOL CALLBACK take(HMODULE, LPCSTR, LPSTR name, LONG_PTR found) {
                 *reinterpret_cast<std::string*>(found) =
-                    IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<UINT_PTR>(name)) : name;
+                    IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<UINT_PTR>(name))
+                                         : name;
                 return FALSE;
             }
         };
         std::string groupName;
-        EnumResourceNamesA(module, RT_GROUP_ICON, First::take, reinterpret_cast<LONG_PTR>(&groupName));
+        EnumResourceNamesA(module, RT_GROUP_ICON, First::take,
+                           reinterpret_cast<LONG_PTR>(&groupName));
         HRSRC groupResource = FindResourceA(module, groupName.c_str(), RT_GROUP_ICON);
         ASSERT_NE(groupResource, nullptr);
-        const auto* group = static_cast<const BYTE*>(LockResource(LoadResource(module, groupResource)));
+        const auto* group =
+            static_cast<const BYTE*>(LockResource(LoadResource(module, groupResource)));
         const WORD count = *reinterpret_cast<const WORD*>(group + 4);
         ASSERT_EQ(SizeofResource(module, groupResource), 6u + count * sizeof(GroupEntry));
         std::vector<std::string> images;

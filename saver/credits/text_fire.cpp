@@ -99,7 +99,8 @@ public:
 
 private:
     static constexpr uint32_t kIncrement = CreditRandom::advance(0);
-    static constexpr uint32_t kInverseMultiplier = inverseModulo2To32(CreditRandom::advance(1) - kIncrement);
+    static constexpr uint32_t kInverseMultiplier =
+        inverseModulo2To32(CreditRandom::advance(1) - kIncrement);
 
     uint32_t next_;
 };
@@ -169,7 +170,8 @@ bool createTextFire(TextFire& fire, int width, int height) {
     if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide) {
         return false;
     }
-    const std::size_t rowBytes = (3 * static_cast<std::size_t>(width) + 3) & ~static_cast<std::size_t>(3);
+    const std::size_t rowBytes =
+        (3 * static_cast<std::size_t>(width) + 3) & ~static_cast<std::size_t>(3);
     try {
         fire.fireGrid.assign(static_cast<std::size_t>(width) * height, 0);
         fire.colorBuf.assign(rowBytes * height, 0);
@@ -191,7 +193,8 @@ void seedTextFire(TextFire& fire, const CreditPalette& palette, int x, int y) {
     // Row 0 would be painted at picture row H, one past the top; the printed lines never get
     // there, so such a seed only heats its neighbours.
     if (y > 0) {
-        uint8_t* pixel = fire.colorBuf.data() + static_cast<std::size_t>(fire.height - y) * fire.rowBytes +
+        uint8_t* pixel = fire.colorBuf.data() +
+                         static_cast<std::size_t>(fire.height - y) * fire.rowBytes +
                          3 * static_cast<std::size_t>(x);
         const CreditColor& c = palette[kSeedHeat];
         pixel[0] = c.b;

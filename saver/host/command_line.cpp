@@ -39,8 +39,8 @@ std::optional<int32_t> readParentHandle(std::wstring_view argumentText) {
     // number is a sign, digits, a decimal point and an exponent, and ends where it cannot go on.
     std::string number;
     bool mantissaDigits = false;
-    enum class Place { Sign, Integer, Fraction, ExponentStart, ExponentSign, Exponent } place =
-        Place::Sign;
+    enum class Place { Sign, Integer, Fraction, ExponentStart, ExponentSign, Exponent };
+    Place place = Place::Sign;
     std::size_t exponentMark = 0;  // where the exponent's "e" went into number
     int integerDigits = 0;         // significant digits before the point
     int fractionZeros = 0;         // zeros right after the point, before any other digit
@@ -77,7 +77,8 @@ std::optional<int32_t> readParentHandle(std::wstring_view argumentText) {
             number += static_cast<char>(c);
             place = Place::ExponentSign;
         } else if ((place == Place::ExponentStart || place == Place::ExponentSign ||
-                    place == Place::Exponent) && digit) {
+                    place == Place::Exponent) &&
+                   digit) {
             // Saturates far beyond any exponent that could still give a 32-bit value.
             if (exponent < 100000) exponent = exponent * 10 + (c - L'0');
             number += static_cast<char>(c);

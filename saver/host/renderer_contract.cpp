@@ -17,7 +17,9 @@ bool isRendererName(const char* field, std::size_t capacity) {
     const std::size_t expected = sizeof kRendererFileName - 1;
     if (length != expected) return false;
     for (std::size_t i = 0; i < length; ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+        auto lower = [](char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        };
         if (lower(field[i]) != lower(kRendererFileName[i])) return false;
     }
     return true;

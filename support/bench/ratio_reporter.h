@@ -28,8 +28,10 @@ public:
     // coreShare: vectorAddsPerCycle() sampled during the run, printed last (nothing if empty).
     RatioReporter(std::string baseline, std::vector<RatioTarget> targets,
                   const std::vector<double>& coreShare)
-        : ConsoleReporter(OO_Tabular), baseline_(std::move(baseline)),
-          targets_(std::move(targets)), coreShare_(coreShare) {}
+        : ConsoleReporter(OO_Tabular),
+          baseline_(std::move(baseline)),
+          targets_(std::move(targets)),
+          coreShare_(coreShare) {}
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
@@ -73,8 +75,8 @@ private:
         for (const RatioTarget& target : targets_) {
             const auto found = mediansUs_.find(target.name);
             const auto other = mediansUs_.find(target.comparedWith);
-            if (target.comparedWith.empty() || found == mediansUs_.end() || other == mediansUs_.end() ||
-                found->second <= 0) {
+            if (target.comparedWith.empty() || found == mediansUs_.end() ||
+                other == mediansUs_.end() || found->second <= 0) {
                 continue;
             }
             if (!headed) {
@@ -82,8 +84,9 @@ private:
                 headed = true;
             }
             const double speedUp = other->second / found->second;
-            std::printf("  %-24s %9.1f us  %5.2f times as fast as %s (%.1f us)", target.name.c_str(),
-                        found->second, speedUp, target.comparedWith.c_str(), other->second);
+            std::printf("  %-24s %9.1f us  %5.2f times as fast as %s (%.1f us)",
+                        target.name.c_str(), found->second, speedUp, target.comparedWith.c_str(),
+                        other->second);
             if (target.targetSpeedUp > 0) {
                 std::printf("  (target %.1f x: %s)", target.targetSpeedUp,
                             speedUp >= target.targetSpeedUp ? "met" : "MISSED");
@@ -100,10 +103,12 @@ private:
             return;
         }
         std::sort(samples.begin(), samples.end());
-        std::printf("\nVector additions per cycle on this core, sampled %zu times during the run: median %.1f,\n"
-                    "lowest %.1f, highest %.1f. Another thread on the same physical core takes its share of\n"
-                    "the vector units: the SIMD-bound ratios rise with it, while memcpy barely slows.\n",
-                    samples.size(), samples[samples.size() / 2], samples.front(), samples.back());
+        std::printf(
+            "\nVector additions per cycle on this core, sampled %zu times during the run: "
+            "median %.1f,\nlowest %.1f, highest %.1f. Another thread on the same physical core "
+            "takes its share of\nthe vector units: the SIMD-bound ratios rise with it, while "
+            "memcpy barely slows.\n",
+            samples.size(), samples[samples.size() / 2], samples.front(), samples.back());
     }
 
     std::string baseline_;

@@ -206,9 +206,13 @@ Picture drawMonitor(int size) {
     const int fireLeft = screenLeft + (screenSize - screenHeight) / 2;
     for (int y = 0; y < screenHeight; ++y) {
         for (int x = 0; x < screenHeight; ++x) {
-            const unsigned char* p = &fire.rgba[(static_cast<std::size_t>(y) * screenHeight + x) * 4];
-            const auto scale = [&](int c) { return static_cast<unsigned char>((c * p[3] + 127) / 255); };
-            if (p[3] != 0) picture.set(fireLeft + x, screenTop + y, {scale(p[0]), scale(p[1]), scale(p[2])});
+            const unsigned char* p =
+                &fire.rgba[(static_cast<std::size_t>(y) * screenHeight + x) * 4];
+            const auto scale = [&](int c) {
+                return static_cast<unsigned char>((c * p[3] + 127) / 255);
+            };
+            if (p[3] != 0)
+                picture.set(fireLeft + x, screenTop + y, {scale(p[0]), scale(p[1]), scale(p[2])});
         }
     }
     // The foot: a neck and a base with a dark bottom edge.

@@ -30,9 +30,7 @@ Colour mix(Colour a, Colour b, double t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
-double clamp01(double t) {
-    return t < 0 ? 0 : (t > 1 ? 1 : t);
-}
+double clamp01(double t) { return t < 0 ? 0 : (t > 1 ? 1 : t); }
 
 // Hermite ease between edges: soft transitions without any library function.
 double smoothStep(double edge0, double edge1, double x) {

@@ -30,9 +30,7 @@ const CreditPalette& palette() {
 }
 
 // The passes reseed as the dialog does, from the clock: here a clock of 60 passes a second.
-float clockAt(int pass) {
-    return 43200.0f + static_cast<float>(pass) / 60.0f;
-}
+float clockAt(int pass) { return 43200.0f + static_cast<float>(pass) / 60.0f; }
 
 const TextFire& warmFire() {
     static const TextFire warm = [] {
@@ -60,9 +58,9 @@ void timePasses(benchmark::State& state, Pass&& pass) {
         pass(fire, random);
         benchmark::ClobberMemory();
     }
-    state.counters["cell"] =
-        benchmark::Counter(static_cast<double>(kCells), benchmark::Counter::kIsIterationInvariantRate |
-                                                            benchmark::Counter::kInvert);
+    state.counters["cell"] = benchmark::Counter(
+        static_cast<double>(kCells),
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void referencePass(benchmark::State& state) {
@@ -72,7 +70,8 @@ void referencePass(benchmark::State& state) {
 }
 
 void pass(benchmark::State& state) {
-    timePasses(state, [](TextFire& fire, CreditRandom& random) { burnTextFire(fire, palette(), random); });
+    timePasses(state,
+               [](TextFire& fire, CreditRandom& random) { burnTextFire(fire, palette(), random); });
 }
 
 }  // namespace

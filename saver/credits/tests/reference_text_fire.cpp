@@ -9,11 +9,13 @@ namespace {
 // e - 15 u + 10 formed exactly in double (a float u times 15 needs 28 bits) and rounded once,
 // halves to even: the single-precision result without its intermediate roundings.
 int withFlicker(int e, float u) {
-    return static_cast<int>(roundHalfEven(static_cast<double>(e) - 15.0 * static_cast<double>(u) + 10.0));
+    return static_cast<int>(
+        roundHalfEven(static_cast<double>(e) - 15.0 * static_cast<double>(u) + 10.0));
 }
 
 void paint(TextFire& fire, const CreditPalette& palette, int x, int y, int heat) {
-    uint8_t* pixel = fire.colorBuf.data() + static_cast<std::size_t>(fire.height - y) * fire.rowBytes +
+    uint8_t* pixel = fire.colorBuf.data() +
+                     static_cast<std::size_t>(fire.height - y) * fire.rowBytes +
                      3 * static_cast<std::size_t>(x);
     const CreditColor& c = palette[heat];
     pixel[0] = c.b;
@@ -73,7 +75,8 @@ void seedLikeTheCredits(TextFire& fire, const CreditPalette& palette) {
                     // An outline with a bar across the middle, and every other letter open on
                     // the right: a few shapes of strokes and holes.
                     const int middle = top + (letterHeight - stroke) / 2;
-                    const bool side = x < x0 + stroke || (letter % 2 == 0 && x >= x0 + letterWidth - stroke);
+                    const bool side =
+                        x < x0 + stroke || (letter % 2 == 0 && x >= x0 + letterWidth - stroke);
                     const bool bar = y < top + stroke || y >= top + letterHeight - stroke ||
                                      (y >= middle && y < middle + stroke);
                     if (side || bar) {

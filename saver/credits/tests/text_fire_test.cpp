@@ -51,7 +51,9 @@ CreditPalette palette() {
     return p;
 }
 
-uint8_t& cell(TextFire& fire, int x, int y) { return fire.fireGrid[static_cast<std::size_t>(y) * fire.width + x]; }
+uint8_t& cell(TextFire& fire, int x, int y) {
+    return fire.fireGrid[static_cast<std::size_t>(y) * fire.width + x];
+}
 
 // Blue, green, red of the picture pixel that shows cell (x, y).
 std::vector<int> paintedAt(const TextFire& fire, int x, int y) {
@@ -72,9 +74,8 @@ TEST(TextFire, CreatesPaddedPictureRowsForAnyWidth) {
     const Case cases[] = {
         {400, 228, true, 1200},  // 96 dpi
         {500, 285, true, 1500},  // 120 dpi
-        {401, 10, true, 1204},   {402, 10, true, 1208}, {403, 10, true, 1212},
-        {1, 1, true, 4},         {32767, 1, true, 98304},
-        {0, 5, false, 0},        {5, 0, false, 0},      {-1, 3, false, 0},
+        {401, 10, true, 1204},   {402, 10, true, 1208}, {403, 10, true, 1212}, {1, 1, true, 4},
+        {32767, 1, true, 98304}, {0, 5, false, 0},      {5, 0, false, 0},      {-1, 3, false, 0},
         {32768, 1, false, 0},    {1, 32768, false, 0},
     };
     for (const Case& c : cases) {
@@ -84,7 +85,8 @@ TEST(TextFire, CreatesPaddedPictureRowsForAnyWidth) {
         EXPECT_EQ(fire.rowBytes, c.rowBytes);
         EXPECT_EQ(fire.colorBuf.size(), c.rowBytes * (c.made ? c.height : 0));
         EXPECT_EQ(fire.fireGrid.size(), c.made ? static_cast<std::size_t>(c.width) * c.height : 0u);
-        EXPECT_TRUE(std::all_of(fire.fireGrid.begin(), fire.fireGrid.end(), [](uint8_t v) { return v == 0; }));
+        EXPECT_TRUE(std::all_of(fire.fireGrid.begin(), fire.fireGrid.end(),
+                                [](uint8_t v) { return v == 0; }));
     }
 }
 
@@ -105,9 +107,9 @@ TEST(TextFire, OneCellAveragesRoundsFlickersAndClamps) {
         {"sum 10: 2.5 to 2, too cool to flicker", 10, 0, {}, 2, 2},
         {"sum 6: 1.5 to 2", 6, 0, {}, 2, 2},
         {"sum 14: 3.5 to 4, then flicker", 14, 0, {kNoFlicker}, 4, 4},
-        {"sum 12: 3 flickers", 12, 0, {0.5f}, 6, 6},  // 5.5 to 6
-        {"flicker half to even, down", 16, 0, {0.5f}, 6, 6},  // 6.5
-        {"flicker half to even, up", 20, 0, {0.5f}, 8, 8},    // 7.5
+        {"sum 12: 3 flickers", 12, 0, {0.5f}, 6, 6},                 // 5.5 to 6
+        {"flicker half to even, down", 16, 0, {0.5f}, 6, 6},         // 6.5
+        {"flicker half to even, up", 20, 0, {0.5f}, 8, 8},           // 7.5
         {"flicker formed exactly", 1000, 0, {belowHalf}, 253, 253},  // 252.5 + 4.5e-7
         {"260 clamps to 255", 1000, 0, {0.0f}, 255, 255},
         {"largest flicker down", 1020, 0, {belowOne}, 250, 250},
@@ -180,8 +182,8 @@ TEST(TextFire, SeedsStayAndTheGlowSpreadsInsideTheBorder) {
     for (int x = 6; x <= 14; ++x) {
         lit[5 * w + x] = lit[6 * w + x] = true;
     }
-    lit[0 * w + 3] = true;   // row 0: seeds but has no picture row
-    lit[10 * w + 20] = true; // bottom-right corner of the border
+    lit[0 * w + 3] = true;    // row 0: seeds but has no picture row
+    lit[10 * w + 20] = true;  // bottom-right corner of the border
     const CreditPalette p = palette();
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -234,7 +236,8 @@ TEST(TextFire, GridsTooSmallToHaveInnerCellsAreLeftAlone) {
         std::fill(fire.fireGrid.begin(), fire.fireGrid.end(), 200);
         ListedUniform none({});
         burnTextFire(fire, palette(), none);
-        EXPECT_TRUE(std::all_of(fire.fireGrid.begin(), fire.fireGrid.end(), [](uint8_t v) { return v == 200; }));
+        EXPECT_TRUE(std::all_of(fire.fireGrid.begin(), fire.fireGrid.end(),
+                                [](uint8_t v) { return v == 200; }));
         seedTextFire(fire, palette(), w, 0);  // outside: ignored
         seedTextFire(fire, palette(), -1, 0);
     }
@@ -300,7 +303,8 @@ TEST(TextFire, BurnsAsTheFirstPassDid) {
             referenceBurnTextFire(reference, p, referenceRandom);
             ASSERT_EQ(fire.fireGrid, reference.fireGrid);
             ASSERT_EQ(fire.colorBuf, reference.colorBuf);
-            ASSERT_EQ(random.state(), referenceRandom.state()) << "a different count of numbers taken";
+            ASSERT_EQ(random.state(), referenceRandom.state())
+                << "a different count of numbers taken";
         }
         if (c.reachesTheCap) {
             EXPECT_GT(std::count(fire.fireGrid.begin(), fire.fireGrid.end(), 255), 0)

@@ -53,8 +53,8 @@ TEST(ParentHandle, ReadsTheNumberFromTheFourthCharacter) {
         {L"/p 1234", 1234},
         {L"/p:1234", 1234},
         {L"/p    1234", 1234},
-        {L"/p 12 34", 1234},       // blanks are skipped wherever they stand
-        {L"/p 1234.5", 1234},      // halves to even
+        {L"/p 12 34", 1234},   // blanks are skipped wherever they stand
+        {L"/p 1234.5", 1234},  // halves to even
         {L"/p 1235.5", 1236},
         {L"/p 1234.51", 1235},
         {L"/p -7", -7},
@@ -63,7 +63,7 @@ TEST(ParentHandle, ReadsTheNumberFromTheFourthCharacter) {
         {L"/p 1e3", 1000},
         {L"/p 1E+3x", 1000},
         {L"/p 15e-1", 2},
-        {L"/p 1e", 1},             // an exponent with no digits is not read
+        {L"/p 1e", 1},  // an exponent with no digits is not read
         {L"/p 1e-", 1},
         {L"/p 2147483647", 2147483647},
         {L"/p -2147483648", INT32_MIN},
@@ -84,7 +84,7 @@ TEST(ParentHandle, ReadsTheNumberFromTheFourthCharacter) {
         {L"/p", 0},
         {L"/p ", 0},
         {L"", 0},
-        {L"1234", 4},              // the first three characters are passed over by position
+        {L"1234", 4},  // the first three characters are passed over by position
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(narrow(c.argumentText));

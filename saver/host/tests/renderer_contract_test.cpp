@@ -14,10 +14,17 @@ TEST(RendererContract, MatchesTheFileNameIgnoringCase) {
         bool renderer;
     };
     const Case cases[] = {
-        {"Varnolt.dll", true},    {"VARNOLT.DLL", true},         {"varnolt.dll", true},
-        {"vArNoLt.DlL", true},    {"Varnolt.exe", false},        {"Varnolt.dll.exe", false},
-        {"Varnolt.dl", false},    {"C:\\saver\\Varnolt.dll", false}, {"\\Varnolt.dll", false},
-        {" Varnolt.dll", false},  {"", false},
+        {"Varnolt.dll", true},
+        {"VARNOLT.DLL", true},
+        {"varnolt.dll", true},
+        {"vArNoLt.DlL", true},
+        {"Varnolt.exe", false},
+        {"Varnolt.dll.exe", false},
+        {"Varnolt.dl", false},
+        {"C:\\saver\\Varnolt.dll", false},
+        {"\\Varnolt.dll", false},
+        {" Varnolt.dll", false},
+        {"", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -37,7 +44,8 @@ TEST(RendererContract, ReadsNoFurtherThanTheField) {
 }
 
 TEST(RendererContract, PathIsTheHostsFolderAndTheFileName) {
-    EXPECT_EQ(rendererPath(L"C:\\Program Files\\Varnolt"), L"C:\\Program Files\\Varnolt\\Varnolt.dll");
+    EXPECT_EQ(rendererPath(L"C:\\Program Files\\Varnolt"),
+              L"C:\\Program Files\\Varnolt\\Varnolt.dll");
 }
 
 }  // namespace
