@@ -45,8 +45,8 @@ configure() {
 
 # tidy DATABASE EXTRA_ARGUMENT... < FILES: clang-tidy on each file, several at once, each file's
 # findings printed together. Tests and benchmarks get every check but the static analyzer, which
-# spends most of its time inside GoogleTest's macros there; so does the file that compiles
-# stb_image's implementation, whose paths the analyzer would walk into.
+# spends most of its time inside GoogleTest's macros there; so do the files that compile one of
+# stb's implementations, whose paths the analyzer would walk into.
 tidy() {
     local database=$1
     shift
@@ -55,9 +55,10 @@ tidy() {
         database=$2
         shift 2
         checks=()
-        case $file in
-            */tests/* | */bench/* | */png_stb_decoder.cpp) checks=(--checks=-clang-analyzer-*) ;;
-        esac
+        if [[ $file == */tests/* || $file == */bench/* ]] ||
+            grep -q "^#define STB.*_IMPLEMENTATION" "$file"; then
+            checks=(--checks=-clang-analyzer-*)
+        fi
         if ! report=$(clang-tidy -p "$database" --quiet "${checks[@]}" "$@" "$file" 2>&1); then
             printf "%s\n" "$report" | grep -Ev "^[0-9]+ warnings? (and [0-9]+ errors? )?generated"
             exit 1

@@ -139,7 +139,7 @@ public:
         return stb_easy_font_width(copy.data()) + (bold ? 1 : 0);
     }
 
-    int textWidth(const std::string& s) {
+    static int textWidth(const std::string& s) {
         std::vector<char> copy(s.begin(), s.end());
         copy.push_back('\0');
         return stb_easy_font_width(copy.data());
@@ -151,6 +151,8 @@ public:
         for (const Colour& p : pixels_) {
             for (double v : {p.r, p.g, p.b}) {
                 const double clamped = v < 0 ? 0 : (v > 255 ? 255 : v);
+                // Half up on a value clamped to 0..255, as the sample desktop was made.
+                // NOLINTNEXTLINE(bugprone-incorrect-roundings)
                 out.push_back(static_cast<unsigned char>(clamped + 0.5));
             }
         }
@@ -237,7 +239,7 @@ void drawWallpaper(Canvas& canvas) {
 
 // A desktop icon: 32 x 32 picture at (x, y) with its label centred below.
 void drawIconLabel(Canvas& canvas, int x, int y, const std::string& label) {
-    const int width = canvas.textWidth(label);
+    const int width = Canvas::textWidth(label);
     const int left = x + 16 - width / 2;
     canvas.text(left + 1, y + 39, label, Colour{0, 0, 0});
     canvas.text(left, y + 38, label, kWhite);
@@ -374,7 +376,7 @@ void drawEditorWindow(Canvas& canvas) {
     for (const char* item : {"File", "Edit", "Format", "View", "Help"}) {
         canvas.text(x, menuTop, item, kBlack);
         canvas.fillRect(x, menuTop + 8, x + 5, menuTop + 9, kBlack);  // access-key underline
-        x += canvas.textWidth(item) + 18;
+        x += Canvas::textWidth(item) + 18;
     }
 
     const int pageLeft = left + 6, pageTop = titleBottom + 20, pageRight = right - 6;
@@ -445,7 +447,7 @@ void drawEditorWindow(Canvas& canvas) {
         y += 12;
     }
     // The text cursor after the last word of the meeting notes.
-    const int caretX = pageLeft + 8 + canvas.textWidth("  Next meeting: Thursday, 10:00, room 4.");
+    const int caretX = pageLeft + 8 + Canvas::textWidth("  Next meeting: Thursday, 10:00, room 4.");
     const int caretY = pageTop + 8 + 26 * 12 - 2;
     canvas.fillRect(caretX + 1, caretY, caretX + 2, caretY + 11, kBlack);
 

@@ -207,7 +207,7 @@ TEST(TextFire, SeedsStayAndTheGlowSpreadsInsideTheBorder) {
     const std::vector<uint8_t> seeded = fire.fireGrid;
     CreditRandom random;
     for (int pass = 0; pass < 200; ++pass) {
-        random.reseed(1000.0f + pass / 64.0f);
+        random.reseed(1000.0f + static_cast<float>(pass) / 64.0f);
         burnTextFire(fire, p, random);
     }
     for (int y = 0; y < h; ++y) {
@@ -284,7 +284,7 @@ TEST(TextFire, BurnsAsTheFirstPassDid) {
         }
         CreditRandom random;
         for (int pass = 0; pass < c.warmUp; ++pass) {
-            random.reseed(43200.0f - pass / 60.0f);
+            random.reseed(43200.0f - static_cast<float>(pass) / 60.0f);
             burnTextFire(fire, p, random);
         }
         TextFire reference = fire;
@@ -292,7 +292,7 @@ TEST(TextFire, BurnsAsTheFirstPassDid) {
         ForwardedUniform forwarded(random);
         for (int pass = 0; pass < c.compared; ++pass) {
             SCOPED_TRACE(testing::Message() << "pass " << pass);
-            const float clock = 43200.0f + pass / 60.0f;
+            const float clock = 43200.0f + static_cast<float>(pass) / 60.0f;
             random.reseed(clock);
             referenceRandom.reseed(clock);
             if (c.anySource) {
