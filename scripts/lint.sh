@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Checks the C++ sources against the house style (.clang-format) and the checks of .clang-tidy.
-# clang-format reads every tracked .cpp and .h file. clang-tidy reads what the native build
-# compiles, and the Windows-only files through the x86_64 cross build's compile database, which
-# clang parses as MinGW does, with the MinGW compiler's own C++ headers.
+# clang-format reads every tracked .cpp and .h file. clang-tidy reads the programs', libraries'
+# and tools' files that the native build compiles, and the Windows-only ones through the x86_64
+# cross build's compile database, which clang parses as MinGW does, with the MinGW compiler's
+# own C++ headers.
 #
-#   scripts/lint.sh [--fix] [BUILD_ROOT]
+#   scripts/lint.sh [--fix] [--tests] [BUILD_ROOT]
 #
 # --fix       rewrite the files clang-format would change, then run clang-tidy as usual
+# --tests     have clang-tidy read the tests and benchmarks too (every check but the static
+#             analyzer, which would spend most of its time inside GoogleTest's macros); they
+#             are left out by default because, laden with GoogleTest, they take two thirds of
+#             clang-tidy's time
 # BUILD_ROOT  holds native/ and mingw-x86_64/ (default: build/ in the checkout); a build folder
 #             without a compile database is configured, not built
 # VARNOLT_LINT_JOBS sets the parallelism (all processors).
@@ -14,20 +19,25 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 fix=0
-if [[ ${1:-} == --fix ]]; then
-    fix=1
+tests=0
+while [[ ${1:-} == --* ]]; do
+    case $1 in
+        --fix) fix=1 ;;
+        --tests) tests=1 ;;
+        *) echo "lint.sh: unknown option '$1'" >&2; exit 2 ;;
+    esac
     shift
-fi
+done
 buildRoot=${1:-$root/build}
 jobs=${VARNOLT_LINT_JOBS:-$(nproc)}
 triple=x86_64-w64-mingw32
+cd "$root"
 
 step() { printf '\n== %s\n' "$*"; }
 
 step "clang-format"
 started=$(date +%s)
-mapfile -t sources < <(git -C "$root" ls-files '*.cpp' '*.h')
-cd "$root"
+mapfile -t sources < <(git ls-files '*.cpp' '*.h')
 if ((fix)); then
     clang-format -i "${sources[@]}"
 fi
@@ -43,10 +53,24 @@ configure() {
     fi
 }
 
+# The sources of a compile database: the project's own, nothing generated in the build folder,
+# and the tests and benchmarks only with --tests.
+databaseFiles() {
+    python3 - "$1" "$root" "$tests" <<'EOF' | sort -u
+import json, sys
+database, root, tests = sys.argv[1], sys.argv[2] + "/", sys.argv[3] == "1"
+for entry in json.load(open(database + "/compile_commands.json")):
+    path = entry["file"]
+    if not path.startswith(root) or path.startswith(root + "build") or not path.endswith(".cpp"):
+        continue
+    if tests or not ("/tests/" in path or "/bench/" in path):
+        print(path)
+EOF
+}
+
 # tidy DATABASE EXTRA_ARGUMENT... < FILES: clang-tidy on each file, several at once, each file's
-# findings printed together. Tests and benchmarks get every check but the static analyzer, which
-# spends most of its time inside GoogleTest's macros there; so do the files that compile one of
-# stb's implementations, whose paths the analyzer would walk into.
+# findings printed together. The static analyzer leaves alone the tests and the files that
+# compile one of stb's implementations, whose paths it would walk into.
 tidy() {
     local database=$1
     shift
@@ -65,34 +89,23 @@ tidy() {
         fi' _ {} "$database" "$@"
 }
 
-# The compile database's own sources: nothing generated in the build folder, no GoogleTest.
-databaseFiles() {
-    python3 - "$1" "$root" <<'EOF'
-import json, sys
-database, root = sys.argv[1], sys.argv[2] + "/"
-for entry in json.load(open(database + "/compile_commands.json")):
-    path = entry["file"]
-    if path.startswith(root) and not path.startswith(root + "build") and path.endswith(".cpp"):
-        print(path)
-EOF
-}
+status=0
 
 step "clang-tidy, native build"
 started=$(date +%s)
-configure "$buildRoot/native"
-databaseFiles "$buildRoot/native" | sort -u >"$buildRoot/native/lint-files.txt"
-status=0
-tidy "$buildRoot/native" <"$buildRoot/native/lint-files.txt" || status=1
-echo "$(wc -l <"$buildRoot/native/lint-files.txt") files in $(($(date +%s) - started)) s"
+native=$buildRoot/native
+configure "$native"
+databaseFiles "$native" >"$native/lint-files.txt"
+tidy "$native" <"$native/lint-files.txt" || status=1
+echo "$(wc -l <"$native/lint-files.txt") files in $(($(date +%s) - started)) s"
 
 step "clang-tidy, Windows-only files"
 started=$(date +%s)
 windows=$buildRoot/mingw-x86_64
 configure "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake"
-databaseFiles "$windows" | sort -u | comm -23 - "$buildRoot/native/lint-files.txt" \
-    >"$windows/lint-files.txt"
-# clang takes the target from the MinGW compiler's name but looks for the C++ headers in its
-# own places; the MinGW compiler says where its own lie.
+databaseFiles "$windows" | comm -23 - "$native/lint-files.txt" >"$windows/lint-files.txt"
+# clang takes the target from the compiler's name in the database but looks for the C++
+# headers in its own places; the MinGW compiler says where its own lie.
 headers=()
 while read -r folder; do
     headers+=("--extra-arg=-isystem$folder")
@@ -103,6 +116,7 @@ tidy "$windows" "--extra-arg=--target=$triple" "${headers[@]}" <"$windows/lint-f
 echo "$(wc -l <"$windows/lint-files.txt") files in $(($(date +%s) - started)) s"
 
 if ((status)); then
-    echo "clang-tidy found faults (above); fix them, or suppress one with NOLINT and a reason" >&2
+    echo "clang-tidy found faults (above): fix them, or suppress one where it stands with" \
+        "NOLINT(check) and the reason" >&2
     exit 1
 fi
