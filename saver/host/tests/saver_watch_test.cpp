@@ -10,6 +10,8 @@
 namespace varnolt {
 namespace {
 
+constexpr ScreenRect kPrimary{0, 0, 1024, 768};
+
 TEST(CursorBand, KeepsTheSaverOnlyAlongTheRightAndBottomEdges) {
     struct Case {
         int x, y;
@@ -23,7 +25,82 @@ TEST(CursorBand, KeepsTheSaverOnlyAlongTheRightAndBottomEdges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
-        EXPECT_EQ(cursorInBand(c.x, c.y, 1024, 768), c.inBand);
+        EXPECT_EQ(cursorInBand(c.x, c.y, 1024, 768, kPrimary), c.inBand);
+    }
+}
+
+TEST(CursorBand, EndsAtThePrimaryMonitorsEdges) {
+    struct Case {
+        const char* where;
+        int x, y;
+        bool inBand;
+    };
+    // The same 1024 x 768 primary with a second monitor beside it; the band's columns and rows
+    // carry on across the primary's edge, the band does not.
+    const Case cases[] = {
+        {"right: just across the edge, level with the parked point", 1024, 767, false},
+        {"right: the middle of the other monitor", 1600, 500, false},
+        {"right: its far corner", 2303, 1023, false},
+        {"below: under the bottom band", 500, 768, false},
+        {"below: under the corner", 1023, 900, false},
+        {"left: level with the bottom band", -1, 767, false},
+        {"left: far corner", -1280, 0, false},
+        {"above: over the right band", 1023, -1, false},
+        {"above: far corner", 0, -768, false},
+        {"primary: the last pixel", 1023, 767, true},
+        {"primary: the right band's top", 1014, 0, true},
+        {"primary: the bottom band's left end", 0, 758, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(cursorInBand(c.x, c.y, 1024, 768, kPrimary), c.inBand);
+    }
+}
+
+TEST(CursorBand, FollowsThePrimaryWhileADisplayModeHasChangedIt) {
+    struct Case {
+        const char* what;
+        int x, y;
+        ScreenRect now;
+        bool keeps;
+    };
+    // Parked on a 1920 x 1080 primary; the renderer's mode makes it 1024 x 768 and the system
+    // moves the cursor into that.
+    const ScreenRect wide{0, 0, 1920, 1080};
+    const ScreenRect rendererMode{0, 0, 1024, 768};
+    const Case cases[] = {
+        {"kept on the smaller screen", 1023, 767, rendererMode, true},
+        {"left where it was parked", 1919, 1079, rendererMode, true},
+        {"along the smaller screen's right edge", 1014, 20, rendererMode, true},
+        {"moved away", 1013, 757, rendererMode, false},
+        {"unchanged primary: only the parked band counts", 1023, 767, wide, false},
+        {"back to the first mode", 1919, 1079, wide, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(cursorKeepsSaverRunning(c.x, c.y, 1920, 1080, wide, c.now), c.keeps);
+    }
+}
+
+TEST(ParkingPoint, IsTheNearestPixelOfThePrimary) {
+    struct Case {
+        const char* what;
+        int x, y;
+        ScreenRect primary;
+        CursorPoint expected;
+    };
+    const Case cases[] = {
+        {"the corner past the screen", 1024, 768, kPrimary, {1023, 767}},
+        {"a larger primary", 1280, 1024, {0, 0, 1280, 1024}, {1279, 1023}},
+        {"a point on the primary stays", 500, 400, kPrimary, {500, 400}},
+        {"before the top-left corner", -7, -3, kPrimary, {0, 0}},
+        {"no primary known: left to the system", 1024, 768, {}, {1024, 768}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CursorPoint p = parkingPoint(c.x, c.y, c.primary);
+        EXPECT_EQ(p.x, c.expected.x);
+        EXPECT_EQ(p.y, c.expected.y);
     }
 }
 

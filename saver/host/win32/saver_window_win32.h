@@ -3,6 +3,7 @@
 #pragma once
 
 #include "forms_win32.h"
+#include "monitor_covers_win32.h"
 
 namespace varnolt {
 
@@ -29,6 +30,10 @@ private:
     void restoreSystemState();
 
     forms::PictureBox Display;
+    // The monitors as the window found them when it loaded; one added or removed later is
+    // neither covered nor taken off.
+    DisplayMonitors monitors;
+    MonitorCovers covers;
     bool firstTick = false;
     std::wstring rendererPath;
     SystemState found;
