@@ -22,33 +22,13 @@ flagBefore=$(e2e_probe saver-active)
 modeBefore=$(e2e_probe display-mode)
 host_start saver /s
 window=$(e2e_wait_window Varnolt_Main 20)
-windowGeometry() {
-    xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
-}
-coversScreen() { [[ $(windowGeometry) == "0 0 1024 768" ]]; }
-# The X window can be named before Wine has given it its size.
-e2e_poll 10 coversScreen || true
-e2e_expect_eq "saver window geometry" "0 0 1024 768" "$(windowGeometry)"
+host_expect_geometry "$window" "0 0 1024 768"
 host_wait_processes Varnolt.dll 2 10
 
 # Anywhere in the band along the right or the bottom edge, the saver goes on.
-for point in "1014 20" "20 758" "1023 767"; do
-    xdotool mousemove $point
-    sleep 1.2
-    e2e_expect_eq "renderers with the cursor at $point" 2 "$(host_processes Varnolt.dll)"
-done
+host_band_keeps Varnolt.dll 2 "1014 20" "20 758" "1023 767"
 
-e2e_wine_start watch "$VARNOLT_PROBE" wait-gone 20000 Varnolt.dll Varnolt.scr
-sleep 1
-moved=$(date +%s%3N)
-xdotool mousemove 1013 757
-e2e_wait_exit watch 25
-e2e_expect_eq "everything gone" 0 "$E2E_STATUS"
-while read -r name gone; do
-    e2e_log "$name: last process gone $((gone - moved)) ms after the cursor left the band"
-    ((gone - moved < 1500)) || e2e_fail "$name took $((gone - moved)) ms to go"
-done < <(tr -d '\r' <"$E2E_DIR/watch.out")
+host_stop_timed 1013 757
 e2e_wait_exit saver 10
 e2e_expect_eq "host exit code" 0 "$E2E_STATUS"
 e2e_wait_exit second 10
