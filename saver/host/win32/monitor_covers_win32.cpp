@@ -72,8 +72,12 @@ DisplayMonitors displayMonitors() {
 MonitorCovers::~MonitorCovers() { remove(); }
 
 bool MonitorCovers::cover(HWND owner, const std::vector<ScreenRect>& areas) {
-    if (areas.empty()) return true;
-    if (!registerCoverClass()) return false;
+    // Without the class no cover can be made; the ones made before are better than none.
+    if (!areas.empty() && !registerCoverClass()) return false;
+    // The covers made before go once the new ones stand, so that no monitor shows the desktop
+    // in between. Their user data points at windows_, where their handles no longer are.
+    const std::vector<HWND> previous = std::move(windows_);
+    windows_.clear();
     bool allShown = true;
     for (const ScreenRect& area : areas) {
         HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
@@ -89,6 +93,7 @@ bool MonitorCovers::cover(HWND owner, const std::vector<ScreenRect>& areas) {
         ShowWindow(window, SW_SHOWNOACTIVATE);
         allShown = UpdateWindow(window) != FALSE && allShown;
     }
+    for (HWND window : previous) DestroyWindow(window);
     return allShown;
 }
 

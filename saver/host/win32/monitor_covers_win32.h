@@ -29,7 +29,8 @@ public:
     MonitorCovers& operator=(const MonitorCovers&) = delete;
     ~MonitorCovers();
 
-    // Covers each area, shown at once; false when any of them could not be made or shown.
+    // Covers each area, shown at once, in place of the covers made before; false when any of
+    // them could not be made or shown.
     bool cover(HWND owner, const std::vector<ScreenRect>& areas);
     void remove();
 

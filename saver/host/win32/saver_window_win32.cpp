@@ -169,6 +169,13 @@ void Varnolt_S::restoreSystemState() {
     }
 }
 
+std::optional<LRESULT> Varnolt_S::onMessage(UINT message, WPARAM, LPARAM) {
+    // On Windows the renderer's mode change on the primary moves the monitors beside it, and a
+    // monitor may come or go: the covers follow. The band keeps the monitors of the load.
+    if (message == WM_DISPLAYCHANGE) covers.cover(handle(), displayMonitors().others);
+    return std::nullopt;
+}
+
 void Varnolt_S::onClosing() {
     // Only "S" hid the cursor; the saver started with an empty argument text never touched it.
     if (hostValues.commandLetter == L'S') hostValues.cursorCount = ShowCursor(TRUE);

@@ -15,6 +15,7 @@ protected:
     void onLoad() override;
     void onTimer() override;
     void onClosing() override;
+    std::optional<LRESULT> onMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     // What the first tick finds before it starts the renderer, given back after the stop loop.
