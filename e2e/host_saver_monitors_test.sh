@@ -42,6 +42,21 @@ fireOnPrimary() {
         -sample 25% -fx '(r>0.45 && r>b+0.25) ? 1 : 0' -format '%[fx:mean>0.01]' info: | grep -qx 1
 }
 
+# Every monitor but the primary black in screenshot $1; the host's windows over them as the
+# window system lists them, and the saver window over the primary.
+expectCovers() {
+    local monitor windows
+    for monitor in "${xMonitors[@]:1}"; do
+        host_expect_black "$1" "$monitor"
+    done
+    windows=$(e2e_probe windows-of Varnolt.scr)
+    e2e_log "windows of the host: $(tr '\n' ';' <<<"$windows")"
+    e2e_expect_eq "covers over the other monitors" "$(sort <<<"$expectedCovers" | sed '/^$/d')" \
+        "$(grep -v Varnolt_Main <<<"$windows" | sort)"
+    grep -Eqx "0 0 $pw $ph pwf? Varnolt_Main" <<<"$windows" ||
+        e2e_fail "the saver window is not a borderless pop-up over the primary: $windows"
+}
+
 first=1
 for layout in "${layouts[@]}"; do
     IFS='|' read -r name renderer stop monitors <<<"$layout"
@@ -106,15 +121,17 @@ for layout in "${layouts[@]}"; do
         e2e_screenshot "$shot"
         host_expect_copy "$shot" "$desktop" "${xMonitors[0]}"
     fi
-    for monitor in "${xMonitors[@]:1}"; do
-        host_expect_black "$shot" "$monitor"
-    done
-    windows=$(e2e_probe windows-of Varnolt.scr)
-    e2e_log "windows of the host: $(tr '\n' ';' <<<"$windows")"
-    e2e_expect_eq "covers over the other monitors" "$(sort <<<"$expectedCovers" | sed '/^$/d')" \
-        "$(grep -v Varnolt_Main <<<"$windows" | sort)"
-    grep -Eqx "0 0 $pw $ph pwf? Varnolt_Main" <<<"$windows" ||
-        e2e_fail "the saver window is not a borderless pop-up over the primary: $windows"
+    expectCovers "$shot"
+    # A display change (the renderer's mode on Windows, a monitor that comes or goes) makes the
+    # covers anew over the monitors there are: the same ones here, none twice.
+    e2e_probe post Varnolt_Main 126 || e2e_fail "no saver window to tell of a display change"
+    sleep 0.5
+    e2e_screenshot "$E2E_DIR/after-change.png"
+    expectCovers "$E2E_DIR/after-change.png"
+    if [[ $renderer == burn ]]; then
+        e2e_expect_eq "renderer's window after the new covers" "0 0 $pw $ph pf test" \
+            "$(e2e_probe windows-of Varnolt.dll)"
+    fi
     e2e_expect_eq "the parked cursor" "$((pw - 1)) $((ph - 1))" "$(e2e_probe cursor)"
 
     if [[ $renderer == burn ]]; then

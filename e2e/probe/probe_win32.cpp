@@ -68,6 +68,8 @@ const char kHelp[] =
     "  children CAPTION       print each child window of the top-level window titled\n"
     "                         CAPTION as \"CLASS X Y W H\", its place in the parent's client\n"
     "                         area, then \"client X Y W H\": the client area on the screen\n"
+    "  post CAPTION MESSAGE   post the message (a decimal number, both parameters 0) to the\n"
+    "                         top-level window titled CAPTION; exit 1 if there is none\n"
     "  cursor                 print the cursor position (GetCursorPos) as \"X Y\"\n"
     "  windows-of NAME        print each visible top-level window of the processes running\n"
     "                         the executable NAME as \"LEFT TOP RIGHT BOTTOM FLAGS [CAPTION]\",\n"
@@ -531,6 +533,14 @@ int listChildren(const wchar_t* caption) {
     return 0;
 }
 
+int postMessage(const wchar_t* caption, UINT message) {
+    HWND window = FindWindowW(nullptr, caption);
+    if (window == nullptr) {
+        return kExitNo;
+    }
+    return PostMessageW(window, message, 0, 0) ? 0 : systemError("PostMessage");
+}
+
 int cursorPosition() {
     POINT at{};
     if (!GetCursorPos(&at)) {
@@ -610,6 +620,9 @@ int dispatch(int argc, wchar_t** argv) {
     }
     if (command == L"children" && argc == 3) {
         return listChildren(argv[2]);
+    }
+    if (command == L"post" && argc == 4 && parseNumber(argv[3], a)) {
+        return postMessage(argv[2], static_cast<UINT>(a));
     }
     if (command == L"cursor" && argc == 2) {
         return cursorPosition();
