@@ -41,6 +41,31 @@ host_wait_processes() {
         e2e_fail "expected $2 processes of $1 within $3 s, there are $(host_processes "$1")"
 }
 
+# Starts watching the processes of the saver and its renderer go (varnolt_probe wait-gone, at
+# most SECONDS) and returns once the watcher is looking.
+host_watch_start() {
+    e2e_wine_start watch "$VARNOLT_PROBE" wait-gone $(($1 * 1000)) Varnolt.dll Varnolt.scr
+    # Listed beside the probe that counts.
+    host_wait_processes varnolt_probe.exe 2 10
+}
+
+# host_watch_expect_gone SINCE_MS DEADLINE_MS WHAT: waits for the watcher and fails unless the
+# last process of each was gone less than DEADLINE_MS after SINCE_MS (Unix time), which WHAT
+# names in the log ("after the host was killed").
+host_watch_expect_gone() {
+    local since=$1 deadline=$2 what=$3 name gone
+    e2e_wait_exit watch 25
+    e2e_expect_eq "saver and renderer gone $what" 0 "$E2E_STATUS"
+    while read -r name gone; do
+        if ((gone < since)); then
+            e2e_log "$name: none was running by then"
+            continue
+        fi
+        e2e_log "$name: last process gone $((gone - since)) ms $what"
+        ((gone - since < deadline)) || e2e_fail "$name took $((gone - since)) ms to go $what"
+    done < <(tr -d '\r' <"$E2E_DIR/watch.out")
+}
+
 # Fails unless no process of the saver or its renderer is left.
 host_expect_none_left() {
     e2e_expect_eq "Varnolt.dll processes left" 0 "$(host_processes Varnolt.dll)"
@@ -102,25 +127,14 @@ host_expect_black() {
 }
 
 # host_stop_timed X Y: moves the pointer to (X, Y), which must stop the saver, and waits until
-# no process of the saver or its renderer is left; logs how long after the move each went,
-# and fails if that took 1.5 s or more (the 500 ms tick, then the stop loop).
+# no process of the saver or its renderer is left, within 1.5 s of the move (the 500 ms tick,
+# then the stop loop).
 host_stop_timed() {
-    local moved name gone
-    e2e_wine_start watch "$VARNOLT_PROBE" wait-gone 20000 Varnolt.dll Varnolt.scr
-    # The probe's first look comes before the move.
-    sleep 1
+    local moved
+    host_watch_start 20
     moved=$(date +%s%3N)
     xdotool mousemove "$1" "$2"
-    e2e_wait_exit watch 25
-    e2e_expect_eq "everything gone" 0 "$E2E_STATUS"
-    while read -r name gone; do
-        if ((gone < moved)); then
-            e2e_log "$name: none was running when the cursor moved"
-            continue
-        fi
-        e2e_log "$name: last process gone $((gone - moved)) ms after the cursor left the band"
-        ((gone - moved < 1500)) || e2e_fail "$name took $((gone - moved)) ms to go"
-    done < <(tr -d '\r' <"$E2E_DIR/watch.out")
+    host_watch_expect_gone "$moved" 1500 "after the cursor left the band"
 }
 
 # The pointer at the screen's bottom-right pixel, where the saver parks it.

@@ -31,13 +31,15 @@ private:
     void restoreSystemState();
 
     forms::PictureBox Display;
-    // The monitors as the window found them when it loaded; one added or removed later is
-    // neither covered nor taken off.
+    // The monitors as the window found them when it loaded: the band's primary, and the first
+    // covers' places.
     DisplayMonitors monitors;
     MonitorCovers covers;
     bool firstTick = false;
     std::wstring rendererPath;
     SystemState found;
+    // Ends the renderer when the host ends, however it ends; never closed before that.
+    HANDLE rendererJob = nullptr;
 };
 
 }  // namespace varnolt

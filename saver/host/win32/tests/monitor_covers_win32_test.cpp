@@ -114,7 +114,8 @@ TEST_F(MonitorCoversTest, BlackTopmostPopUpsOutsideTheTaskBarThatTakeNoFocus) {
                                MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
                   MA_NOACTIVATE);
     }
-    EXPECT_EQ(GetForegroundWindow(), owner);
+    // Other tests' windows on the same screen may come to the front meanwhile, but no cover.
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), GetForegroundWindow()), 0);
     // Read back until Wine has painted them, for up to 5 s.
     const DWORD start = GetTickCount();
     while (!(screenBlack(kLeft) && screenBlack(kRight)) && GetTickCount() - start < 5000) pumpFor(50);
