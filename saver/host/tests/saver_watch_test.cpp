@@ -12,32 +12,25 @@ namespace {
 
 constexpr ScreenRect kPrimary{0, 0, 1024, 768};
 
-TEST(CursorBand, KeepsTheSaverOnlyAlongTheRightAndBottomEdges) {
-    struct Case {
-        int x, y;
-        bool inBand;
-    };
-    // A 1024 x 768 screen: the cursor parks at (1024, 768), the system holds it at (1023, 767).
-    const Case cases[] = {
-        {1023, 767, true}, {1014, 0, true},   {0, 758, true},    {1014, 758, true},
-        {1013, 757, false}, {1013, 758, true}, {1014, 757, true}, {0, 0, false},
-        {500, 400, false},  {-5, -5, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
-        EXPECT_EQ(cursorInBand(c.x, c.y, 1024, 768, kPrimary), c.inBand);
-    }
-}
-
-TEST(CursorBand, EndsAtThePrimaryMonitorsEdges) {
+TEST(CursorBand, KeepsTheSaverOnlyAlongThePrimarysRightAndBottomEdges) {
     struct Case {
         const char* where;
         int x, y;
         bool inBand;
     };
-    // The same 1024 x 768 primary with a second monitor beside it; the band's columns and rows
+    // A 1024 x 768 primary: the cursor parks at (1024, 768), the system holds it at (1023, 767).
+    // Beside it a second monitor, right, below, left or above: the band's columns and rows
     // carry on across the primary's edge, the band does not.
     const Case cases[] = {
+        {"the parked corner", 1023, 767, true},
+        {"the right band's top", 1014, 0, true},
+        {"the bottom band's left end", 0, 758, true},
+        {"both bands", 1014, 758, true},
+        {"just out of both", 1013, 757, false},
+        {"the bottom band only", 1013, 758, true},
+        {"the right band only", 1014, 757, true},
+        {"the top-left corner", 0, 0, false},
+        {"the middle", 500, 400, false},
         {"right: just across the edge, level with the parked point", 1024, 767, false},
         {"right: the middle of the other monitor", 1600, 500, false},
         {"right: its far corner", 2303, 1023, false},
@@ -47,9 +40,6 @@ TEST(CursorBand, EndsAtThePrimaryMonitorsEdges) {
         {"left: far corner", -1280, 0, false},
         {"above: over the right band", 1023, -1, false},
         {"above: far corner", 0, -768, false},
-        {"primary: the last pixel", 1023, 767, true},
-        {"primary: the right band's top", 1014, 0, true},
-        {"primary: the bottom band's left end", 0, 758, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);

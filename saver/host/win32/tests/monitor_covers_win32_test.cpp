@@ -7,21 +7,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "screen_test_support.h"
+
 namespace varnolt {
 namespace {
-
-LRESULT CALLBACK ownerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-void pumpFor(DWORD ms) {
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < ms) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-        Sleep(10);
-    }
-}
 
 BOOL CALLBACK addCover(HWND window, LPARAM list) {
     wchar_t name[64] = {};
@@ -46,15 +35,9 @@ RECT rectOf(HWND window) {
 
 // Whether every pixel of the screen in the area is black.
 bool screenBlack(const ScreenRect& area) {
-    HDC screen = GetDC(nullptr);
-    bool black = true;
-    for (int y = area.top; y < area.bottom && black; y += 7) {
-        for (int x = area.left; x < area.right && black; x += 7) {
-            black = (GetPixel(screen, x, y) & 0x00FFFFFF) == 0;
-        }
-    }
-    ReleaseDC(nullptr, screen);
-    return black;
+    const std::vector<DWORD> pixels =
+        readScreen(area.left, area.top, area.right - area.left, area.bottom - area.top);
+    return std::all_of(pixels.begin(), pixels.end(), [](DWORD p) { return p == 0; });
 }
 
 // Below the places the preview's and the form services' tests use on the same screen, and on
@@ -66,7 +49,7 @@ class MonitorCoversTest : public testing::Test {
 protected:
     void SetUp() override {
         WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = ownerProc;
+        windowClass.lpfnWndProc = DefWindowProcW;
         windowClass.hInstance = GetModuleHandleW(nullptr);
         windowClass.lpszClassName = L"CoverTestOwner";
         windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
