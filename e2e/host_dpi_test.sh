@@ -108,7 +108,6 @@ for ((i = 0; i < ${#walk[@]}; i++)); do
     e2e_probe close test || e2e_fail "no renderer window to close"
     host_wait_processes Varnolt.dll 0 20
     e2e_wait_no_window test 10
-    e2e_screenshot "$E2E_DIR/copy-$dpi.png"
     host_expect_copy "$E2E_DIR/copy-$dpi.png" "$desktop"
     e2e_expect_eq "the parked cursor" "1023 767" "$(e2e_probe cursor)"
     host_band_keeps Varnolt.scr 1 "1014 20" "20 758"

@@ -105,20 +105,29 @@ host_band_keeps() {
         "$(host_processes "$name")"
 }
 
-# host_expect_copy SHOT DESKTOP [REGION]: the saver's copy of DESKTOP (a picture of the whole X
-# screen) in the screenshot SHOT, on the primary monitor at REGION (WxH+X+Y of the X screen,
-# the whole screen by default): three black columns at its left edge, then the desktop moved
-# three pixels right, to the pixel.
+# host_expect_copy SHOT DESKTOP [REGION]: takes screenshots into SHOT until they show the saver's
+# copy of DESKTOP (a picture of the whole X screen) on the primary monitor at REGION (WxH+X+Y of
+# the X screen, the whole screen by default), for up to 10 s: three black columns at its left
+# edge, then the desktop moved three pixels right, to the pixel.
 host_expect_copy() {
-    local shot=$1 desktop=$2 region=${3:-${E2E_WIDTH}x$E2E_HEIGHT+0+0} w h x y difference
+    local shot=$1 desktop=$2 region=${3:-${E2E_WIDTH}x$E2E_HEIGHT+0+0} w h x y
     IFS='x+' read -r w h x y <<<"$region"
+    convert "$desktop" -alpha off -crop "$((w - 3))x$h+$x+$y" +repage "$E2E_DIR/copy-expected.png"
+    e2e_poll 10 host__copy_shown "$shot" "$w" "$h" "$x" "$y" || true
     e2e_expect_eq "the black strip at the copy's left edge" "0 0 0" \
         "$(e2e_region_mean "$shot" "3x$h+$x+$y")"
-    convert "$desktop" -alpha off -crop "$((w - 3))x$h+$x+$y" +repage "$E2E_DIR/copy-expected.png"
-    convert "$shot" -crop "$((w - 3))x$h+$((x + 3))+$y" +repage "$E2E_DIR/copy-shown.png"
-    difference=$(compare -metric AE "$E2E_DIR/copy-expected.png" "$E2E_DIR/copy-shown.png" null: 2>&1) ||
-        true
-    e2e_expect_eq "pixels of the copy ($region) that differ from the shifted desktop" 0 "$difference"
+    e2e_expect_eq "pixels of the copy ($region) that differ from the shifted desktop" 0 \
+        "$(host__copy_difference "$shot" "$w" "$h" "$x" "$y")"
+}
+
+host__copy_difference() {
+    convert "$1" -crop "$(($2 - 3))x$3+$(($4 + 3))+$5" +repage "$E2E_DIR/copy-shown.png"
+    compare -metric AE "$E2E_DIR/copy-expected.png" "$E2E_DIR/copy-shown.png" null: 2>&1 || true
+}
+
+host__copy_shown() {
+    e2e_screenshot "$1"
+    [[ $(e2e_region_mean "$1" "3x$3+$4+$5") == "0 0 0" && $(host__copy_difference "$@") == 0 ]]
 }
 
 # host_expect_black SHOT REGION: every pixel of REGION (WxH+X+Y) of the screenshot is black.

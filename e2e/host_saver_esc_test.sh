@@ -22,9 +22,7 @@ e2e_wait_no_window test 10
 sleep 1
 e2e_expect_eq "saver windows after Esc" 1 "$(e2e_probe window Varnolt_Main)"
 
-shot="$E2E_DIR/copy.png"
-e2e_screenshot "$shot"
-host_expect_copy "$shot" "$E2E_ROOT/samples/desktop.png"
+host_expect_copy "$E2E_DIR/copy.png" "$E2E_ROOT/samples/desktop.png"
 
 xdotool mousemove 500 400
 e2e_wait_exit saver 10

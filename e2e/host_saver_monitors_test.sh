@@ -118,7 +118,6 @@ for layout in "${layouts[@]}"; do
         # The renderer was started at the first tick and is gone, or never ran.
         sleep 1
         host_wait_processes Varnolt.dll 0 10
-        e2e_screenshot "$shot"
         host_expect_copy "$shot" "$desktop" "${xMonitors[0]}"
     fi
     expectCovers "$shot"

@@ -46,9 +46,10 @@ runAndStop() {
     shot="$E2E_DIR/burn-$width.png"
     e2e_poll 20 fireShown || e2e_fail "no fire around the centre"
     # Away from the fire the first frames show the copy, moved 3 pixels right: its panel, and
-    # the corner of the top-left 1024 x 768 that a scaled copy would have elsewhere.
+    # the bottom of the top-left 1024 x 768, where a scaled copy would show what lies beyond.
+    # Both stay unburnt for the first 600 frames or so, the bottom-right corner only 180.
     local expected shown
-    for region in 200x120+103+80 60x60+950+690; do
+    for region in 200x120+103+80 100x60+462+690; do
         IFS='x+' read -r w h x y <<<"$region"
         expected=$(e2e_region_mean "$before" "${w}x$h+$((x - 3))+$y")
         shown=$(e2e_region_mean "$shot" "$region")
