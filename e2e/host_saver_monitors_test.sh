@@ -58,8 +58,8 @@ expectCovers() {
 }
 
 first=1
-for layout in "${layouts[@]}"; do
-    IFS='|' read -r name renderer stop monitors <<<"$layout"
+for n in "${!layouts[@]}"; do
+    IFS='|' read -r name renderer stop monitors <<<"${layouts[n]}"
     read -r -a winMonitors <<<"$monitors"
     e2e_log "--- $name: $monitors"
     # X's screen starts at the top-left corner of all monitors; Windows' at the primary's.
@@ -105,7 +105,7 @@ for layout in "${layouts[@]}"; do
     host_start saver /s
     window=$(e2e_wait_window Varnolt_Main 20)
     host_expect_geometry "$window" "$px $py $pw $ph"
-    shot="$E2E_DIR/shot.png"
+    shot="$E2E_DIR/layout-$n.png"
     if [[ $renderer == burn ]]; then
         e2e_wait_window test 20 >/dev/null
         e2e_poll 20 fireOnPrimary || e2e_fail "no fire on the primary monitor"
@@ -125,8 +125,8 @@ for layout in "${layouts[@]}"; do
     # covers anew over the monitors there are: the same ones here, none twice.
     e2e_probe post Varnolt_Main 126 || e2e_fail "no saver window to tell of a display change"
     sleep 0.5
-    e2e_screenshot "$E2E_DIR/after-change.png"
-    expectCovers "$E2E_DIR/after-change.png"
+    e2e_screenshot "$E2E_DIR/layout-$n-after-change.png"
+    expectCovers "$E2E_DIR/layout-$n-after-change.png"
     if [[ $renderer == burn ]]; then
         e2e_expect_eq "renderer's window after the new covers" "0 0 $pw $ph pf test" \
             "$(e2e_probe windows-of Varnolt.dll)"
