@@ -63,14 +63,7 @@ for ((i = 0; i < ${#walk[@]}; i++)); do
     e2e_wine_start parent "$VARNOLT_PROBE" parent "Preview Area" 300 200 60000
     e2e_wait_window "Preview Area" 20 >/dev/null
     host_start preview "/p $(e2e_probe handle "Preview Area")"
-    # The child can be listed before the set-up has given it its size.
-    previewShown() {
-        e2e_probe child "Preview Window" "Preview Area" >"$E2E_DIR/child.txt" &&
-            [[ $(cat "$E2E_DIR/child.txt") == "1 1 0 0 300 200 300 200" ]]
-    }
-    e2e_poll 20 previewShown || true
-    e2e_expect_eq "preview: IsChild, GetParent, place and size in the parent" \
-        "1 1 0 0 300 200 300 200" "$(cat "$E2E_DIR/child.txt" 2>/dev/null)"
+    host_expect_preview_child "1 1 0 0 300 200 300 200"
     e2e_probe close "Preview Area"
     e2e_wait_exit parent 10
     e2e_wait_exit preview 10

@@ -66,6 +66,21 @@ host_watch_expect_gone() {
     done < <(tr -d '\r' <"$E2E_DIR/watch.out")
 }
 
+# host_expect_preview_child "ISCHILD PARENT X Y W H PW PH": waits for the host's preview window
+# inside the probe's "Preview Area" window to read so (varnolt_probe child), and checks it. The
+# child shows up as soon as it is reparented, a moment before it is sized.
+host_expect_preview_child() {
+    e2e_poll 20 host__preview_child_is "$1" ||
+        [[ -s $E2E_DIR/child.txt ]] || e2e_fail "no preview window inside the parent"
+    e2e_expect_eq "IsChild, GetParent, place and size in the parent's client area" "$1" \
+        "$(cat "$E2E_DIR/child.txt")"
+}
+
+host__preview_child_is() {
+    e2e_probe child "Preview Window" "Preview Area" >"$E2E_DIR/child.txt" &&
+        [[ $(cat "$E2E_DIR/child.txt") == "$1" ]]
+}
+
 # Fails unless no process of the saver or its renderer is left.
 host_expect_none_left() {
     e2e_expect_eq "Varnolt.dll processes left" 0 "$(host_processes Varnolt.dll)"
