@@ -11,6 +11,7 @@
 #include <cwchar>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varnolt {
@@ -72,6 +73,19 @@ const char kHelp[] =
     "                         top-level window titled CAPTION; exit 1 if there is none\n"
     "  record FILE [ARGS..]   write ARGS, one a line, to FILE: a stand-in program for\n"
     "                         handlers the tests register\n"
+    "  monitors               print each monitor as \"LEFT TOP RIGHT BOTTOM primary|other\",\n"
+    "                         the primary first, then \"dpi N\" (LOGPIXELSX of the screen)\n"
+    "  children CAPTION       print each child window of the top-level window titled\n"
+    "                         CAPTION as \"CLASS X Y W H\", its place in the parent's client\n"
+    "                         area, then \"client X Y W H\": the client area on the screen\n"
+    "  post CAPTION MESSAGE   post the message (a decimal number, both parameters 0) to the\n"
+    "                         top-level window titled CAPTION; exit 1 if there is none\n"
+    "  cursor                 print the cursor position (GetCursorPos) as \"X Y\"\n"
+    "  windows-of NAME        print each visible top-level window of the processes running\n"
+    "                         the executable NAME as \"LEFT TOP RIGHT BOTTOM FLAGS [CAPTION]\",\n"
+    "                         FLAGS the letters of what it is: p pop-up, b border or caption,\n"
+    "                         t topmost, w tool window (no task-bar button), n no activation,\n"
+    "                         f the foreground window; exit 1 if there is none\n"
     "  texts CAPTION          print the text of every visible control of the enabled\n"
     "                         top-level window titled CAPTION, one a line (UTF-8, line\n"
     "                         breaks as blanks), a list view's rows as \"row: TEXT\", a\n"
@@ -474,6 +488,138 @@ int record(const wchar_t* path, int count, wchar_t** values) {
     return MoveFileExW(partial.c_str(), path, MOVEFILE_REPLACE_EXISTING) ? 0 : systemError("MoveFileEx");
 }
 
+struct MonitorList {
+    std::vector<std::pair<RECT, bool>> monitors;
+};
+
+BOOL CALLBACK addMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM context) {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (GetMonitorInfoW(monitor, &info)) {
+        auto* list = reinterpret_cast<MonitorList*>(context);
+        list->monitors.emplace_back(info.rcMonitor, (info.dwFlags & MONITORINFOF_PRIMARY) != 0);
+    }
+    return TRUE;
+}
+
+int listMonitors() {
+    MonitorList list;
+    if (!EnumDisplayMonitors(nullptr, nullptr, addMonitor, reinterpret_cast<LPARAM>(&list))) {
+        return systemError("EnumDisplayMonitors");
+    }
+    std::stable_partition(list.monitors.begin(), list.monitors.end(),
+                          [](const std::pair<RECT, bool>& m) { return m.second; });
+    for (const auto& [r, primary] : list.monitors) {
+        std::printf("%ld %ld %ld %ld %s\n", r.left, r.top, r.right, r.bottom,
+                    primary ? "primary" : "other");
+    }
+    HDC screen = GetDC(nullptr);
+    std::printf("dpi %d\n", screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSX) : 0);
+    if (screen != nullptr) {
+        ReleaseDC(nullptr, screen);
+    }
+    return 0;
+}
+
+struct ProcessWindows {
+    std::vector<DWORD> processes;
+    int found = 0;
+};
+
+BOOL CALLBACK printWindowOf(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<ProcessWindows*>(context);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (!IsWindowVisible(window) ||
+        std::find(search->processes.begin(), search->processes.end(), process) ==
+            search->processes.end()) {
+        return TRUE;
+    }
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    const LONG_PTR extended = GetWindowLongPtrW(window, GWL_EXSTYLE);
+    std::string flags;
+    if (style & WS_POPUP) flags += 'p';
+    if (style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) flags += 'b';
+    if (extended & WS_EX_TOPMOST) flags += 't';
+    if (extended & WS_EX_TOOLWINDOW) flags += 'w';
+    if (extended & WS_EX_NOACTIVATE) flags += 'n';
+    if (GetForegroundWindow() == window) flags += 'f';
+    if (flags.empty()) flags = "-";
+    RECT r{};
+    GetWindowRect(window, &r);
+    wchar_t caption[256] = {};
+    GetWindowTextW(window, caption, 256);
+    std::printf("%ld %ld %ld %ld %s%s%ls\n", r.left, r.top, r.right, r.bottom, flags.c_str(),
+                caption[0] != L'\0' ? " " : "", caption);
+    ++search->found;
+    return TRUE;
+}
+
+int windowsOf(const wchar_t* name) {
+    ProcessWindows search;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return systemError("CreateToolhelp32Snapshot");
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL read = Process32FirstW(snapshot, &entry); read;
+         read = Process32NextW(snapshot, &entry)) {
+        if (lstrcmpiW(entry.szExeFile, name) == 0) {
+            search.processes.push_back(entry.th32ProcessID);
+        }
+    }
+    CloseHandle(snapshot);
+    EnumWindows(printWindowOf, reinterpret_cast<LPARAM>(&search));
+    return search.found > 0 ? 0 : kExitNo;
+}
+
+BOOL CALLBACK printChild(HWND window, LPARAM parent) {
+    // Only the direct children: their places are in the parent's client coordinates.
+    if (GetParent(window) != reinterpret_cast<HWND>(parent)) {
+        return TRUE;
+    }
+    RECT r{};
+    GetWindowRect(window, &r);
+    MapWindowPoints(nullptr, reinterpret_cast<HWND>(parent), reinterpret_cast<POINT*>(&r), 2);
+    wchar_t className[256] = {};
+    GetClassNameW(window, className, 256);
+    std::printf("%ls %ld %ld %ld %ld\n", className, r.left, r.top, r.right - r.left,
+                r.bottom - r.top);
+    return TRUE;
+}
+
+int listChildren(const wchar_t* caption) {
+    HWND window = FindWindowW(nullptr, caption);
+    if (window == nullptr) {
+        return kExitNo;
+    }
+    EnumChildWindows(window, printChild, reinterpret_cast<LPARAM>(window));
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    std::printf("client %ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom);
+    return 0;
+}
+
+int postMessage(const wchar_t* caption, UINT message) {
+    HWND window = FindWindowW(nullptr, caption);
+    if (window == nullptr) {
+        return kExitNo;
+    }
+    return PostMessageW(window, message, 0, 0) ? 0 : systemError("PostMessage");
+}
+
+int cursorPosition() {
+    POINT at{};
+    if (!GetCursorPos(&at)) {
+        return systemError("GetCursorPos");
+    }
+    std::printf("%ld %ld\n", at.x, at.y);
+    return 0;
+}
+
 std::string toUtf8(const std::wstring& text) {
     const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string utf8(bytes > 0 ? bytes - 1 : 0, '\0');
@@ -811,6 +957,21 @@ int dispatch(int argc, wchar_t** argv) {
     if (command == L"record" && argc >= 3) {
         return record(argv[2], argc - 3, argv + 3);
     }
+    if (command == L"monitors" && argc == 2) {
+        return listMonitors();
+    }
+    if (command == L"children" && argc == 3) {
+        return listChildren(argv[2]);
+    }
+    if (command == L"post" && argc == 4 && parseNumber(argv[3], a)) {
+        return postMessage(argv[2], static_cast<UINT>(a));
+    }
+    if (command == L"cursor" && argc == 2) {
+        return cursorPosition();
+    }
+    if (command == L"windows-of" && argc == 3) {
+        return windowsOf(argv[2]);
+    }
     if (command == L"texts" && argc == 3) {
         return windowTexts(argv[2]);
     }
@@ -827,6 +988,9 @@ int dispatch(int argc, wchar_t** argv) {
 }  // namespace varnolt
 
 int main() {
+    // Rectangles and sizes in the screen's real pixels at every dots-per-inch setting, as the
+    // host, which is DPI-aware, sees them.
+    SetProcessDPIAware();
     int argc = 0;
     wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
     if (argv == nullptr) {
