@@ -127,10 +127,9 @@ int runChild(const wchar_t* path, DWORD timeoutMs, const std::wstring& arguments
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION child{};
-    if (!CreateProcessW(path, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    if (!CreateProcessW(path, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &child)) {
-        std::fprintf(stderr, "varnolt_probe: CreateProcess failed, error %lu\n",
-                     GetLastError());
+        std::fprintf(stderr, "varnolt_probe: CreateProcess failed, error %lu\n", GetLastError());
         return kExitCouldNotStart;
     }
     CloseHandle(child.hThread);
@@ -440,9 +439,8 @@ int childInfo(const wchar_t* caption, const wchar_t* parentCaption) {
     MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&child), 2);
     GetClientRect(parent, &parentClient);
     std::printf("%d %d %ld %ld %ld %ld %ld %ld\n", IsChild(parent, found) ? 1 : 0,
-                GetParent(found) == parent ? 1 : 0, child.left, child.top,
-                child.right - child.left, child.bottom - child.top, parentClient.right,
-                parentClient.bottom);
+                GetParent(found) == parent ? 1 : 0, child.left, child.top, child.right - child.left,
+                child.bottom - child.top, parentClient.right, parentClient.bottom);
     return 0;
 }
 
@@ -475,17 +473,20 @@ int record(const wchar_t* path, int count, wchar_t** values) {
         return systemError("_wfopen");
     }
     for (int i = 0; i < count; ++i) {
-        const int bytes = WideCharToMultiByte(CP_UTF8, 0, values[i], -1, nullptr, 0, nullptr, nullptr);
+        const int bytes =
+            WideCharToMultiByte(CP_UTF8, 0, values[i], -1, nullptr, 0, nullptr, nullptr);
         std::string text(bytes > 0 ? bytes - 1 : 0, '\0');
         if (bytes > 1) {
-            WideCharToMultiByte(CP_UTF8, 0, values[i], -1, &text[0], bytes, nullptr, nullptr);
+            WideCharToMultiByte(CP_UTF8, 0, values[i], -1, text.data(), bytes, nullptr, nullptr);
         }
         std::fprintf(file, "%s\n", text.c_str());
     }
     if (std::fclose(file) != 0) {
         return systemError("fclose");
     }
-    return MoveFileExW(partial.c_str(), path, MOVEFILE_REPLACE_EXISTING) ? 0 : systemError("MoveFileEx");
+    return MoveFileExW(partial.c_str(), path, MOVEFILE_REPLACE_EXISTING)
+               ? 0
+               : systemError("MoveFileEx");
 }
 
 struct MonitorList {
@@ -530,9 +531,8 @@ BOOL CALLBACK printWindowOf(HWND window, LPARAM context) {
     auto* search = reinterpret_cast<ProcessWindows*>(context);
     DWORD process = 0;
     GetWindowThreadProcessId(window, &process);
-    if (!IsWindowVisible(window) ||
-        std::find(search->processes.begin(), search->processes.end(), process) ==
-            search->processes.end()) {
+    if (!IsWindowVisible(window) || std::find(search->processes.begin(), search->processes.end(),
+                                              process) == search->processes.end()) {
         return TRUE;
     }
     const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
@@ -621,10 +621,11 @@ int cursorPosition() {
 }
 
 std::string toUtf8(const std::wstring& text) {
-    const int bytes = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    const int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
     std::string utf8(bytes > 0 ? bytes - 1 : 0, '\0');
     if (bytes > 1) {
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, &utf8[0], bytes, nullptr, nullptr);
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, utf8.data(), bytes, nullptr, nullptr);
     }
     return utf8;
 }
@@ -641,7 +642,7 @@ std::wstring controlText(HWND window) {
     const LRESULT length = SendMessageW(window, WM_GETTEXTLENGTH, 0, 0);
     std::wstring text(static_cast<std::size_t>(length > 0 ? length : 0) + 1, L'\0');
     const LRESULT copied =
-        SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]));
+        SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
     for (wchar_t& c : text) {
         if (c == L'\r' || c == L'\n' || c == L'\t') c = L' ';
@@ -659,8 +660,9 @@ public:
     explicit RemoteBuffer(HWND window) {
         DWORD processId = 0;
         GetWindowThreadProcessId(window, &processId);
-        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE |
-                                   PROCESS_QUERY_INFORMATION, FALSE, processId);
+        process_ = OpenProcess(
+            PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE | PROCESS_QUERY_INFORMATION,
+            FALSE, processId);
         if (process_ != nullptr) {
             BOOL wow64 = FALSE;
             IsWow64Process(process_, &wow64);
@@ -752,8 +754,12 @@ bool treeRows(HWND tree, std::vector<std::wstring>& rows) {
         const UINT mask = TVIF_HANDLE | TVIF_TEXT | TVIF_STATE;
         UINT state = 0;
         if (remote.narrow()) {
-            TreeItem32 request{mask, static_cast<UINT32>(item), 0, TVIS_STATEIMAGEMASK,
-                               remote.text32(), RemoteBuffer::kTextMax};
+            TreeItem32 request{mask,
+                               static_cast<UINT32>(item),
+                               0,
+                               TVIS_STATEIMAGEMASK,
+                               remote.text32(),
+                               RemoteBuffer::kTextMax};
             read = remote.put(request) && SendMessageW(tree, TVM_GETITEMW, 0, remote.request()) &&
                    remote.get(request);
             state = request.state;

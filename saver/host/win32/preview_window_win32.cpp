@@ -50,9 +50,7 @@ void Varnolt_R::drawImage() {
     if (handle() != nullptr) InvalidateRect(handle(), nullptr, FALSE);
 }
 
-void Varnolt_R::onUnload() {
-    PostMessageW(handle(), WM_CLOSE, 0, 0);
-}
+void Varnolt_R::onUnload() { PostMessageW(handle(), WM_CLOSE, 0, 0); }
 
 bool setUpPreview(const std::wstring& argumentText, Varnolt_R& window) {
     int32_t parentHandle = 0;
@@ -103,8 +101,7 @@ bool setUpPreview(const std::wstring& argumentText, Varnolt_R& window) {
                     GetLastError() == 0;
          }},
         {"set the parent", [&] { return SetParent(window.handle(), parent) != nullptr; }},
-        {"cover the preview area",
-         [&] { return window.moveTwips(0, 0, widthTwips, heightTwips); }},
+        {"cover the preview area", [&] { return window.moveTwips(0, 0, widthTwips, heightTwips); }},
         {"size Img_Prev",
          [&] {
              const auto w = toInt32(widthTwips / perPixel.x);

@@ -54,9 +54,9 @@ protected:
         windowClass.lpszClassName = L"CoverTestOwner";
         windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
         RegisterClassW(&windowClass);
-        owner = CreateWindowExW(0, windowClass.lpszClassName, L"Cover Owner",
-                                WS_POPUP | WS_VISIBLE, 40, 420, 460, 330, nullptr, nullptr,
-                                windowClass.hInstance, nullptr);
+        owner =
+            CreateWindowExW(0, windowClass.lpszClassName, L"Cover Owner", WS_POPUP | WS_VISIBLE, 40,
+                            420, 460, 330, nullptr, nullptr, windowClass.hInstance, nullptr);
         ASSERT_NE(owner, nullptr);
         SetForegroundWindow(owner);
         pumpFor(100);
@@ -101,7 +101,8 @@ TEST_F(MonitorCoversTest, BlackTopmostPopUpsOutsideTheTaskBarThatTakeNoFocus) {
     EXPECT_EQ(std::count(shown.begin(), shown.end(), GetForegroundWindow()), 0);
     // Read back until Wine has painted them, for up to 5 s.
     const DWORD start = GetTickCount();
-    while (!(screenBlack(kLeft) && screenBlack(kRight)) && GetTickCount() - start < 5000) pumpFor(50);
+    while (!(screenBlack(kLeft) && screenBlack(kRight)) && GetTickCount() - start < 5000)
+        pumpFor(50);
     EXPECT_TRUE(screenBlack(kLeft));
     EXPECT_TRUE(screenBlack(kRight));
 }

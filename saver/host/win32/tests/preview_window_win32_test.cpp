@@ -57,7 +57,8 @@ TEST(PreviewWindow, ShowsThePictureAtItsOwnSizeFromTheTopLeft) {
                 for (int x = 0; x < c.width; ++x) {
                     const DWORD shown = screen[static_cast<std::size_t>(y) * c.width + x];
                     if (x < picture->width() && y < picture->height()) {
-                        if (shown != picture->pixels()[static_cast<std::size_t>(y) * picture->width() + x]) {
+                        if (shown !=
+                            picture->pixels()[static_cast<std::size_t>(y) * picture->width() + x]) {
                             ++wrongPicture;
                         }
                     } else if (shown != 0) {
