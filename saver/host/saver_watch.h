@@ -66,7 +66,6 @@ struct StopOutcome {
 // is left or one has been found maxAttempts times: a renderer that will not die would
 // otherwise hold the host for ever, and as the lookup reports the last one listed, the loop
 // cannot get past it to the others.
-StopOutcome stopRenderers(RendererProcesses& processes,
-                          int maxAttempts = kStopAttemptsPerRenderer);
+StopOutcome stopRenderers(RendererProcesses& processes, int maxAttempts = kStopAttemptsPerRenderer);
 
 }  // namespace varnolt

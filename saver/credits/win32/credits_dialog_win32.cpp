@@ -15,17 +15,17 @@
 #include "credits_dialog.h"
 #include "form_numbers.h"
 #include "forms_win32.h"
-#include "host_values_win32.h"
+#include "saver_names.h"
 #include "text_fire.h"
 
 namespace varnolt {
 
 namespace {
 
-int16_t& savedCursorX = hostValues.savedCursorX;
-int16_t& savedCursorY = hostValues.savedCursorY;
+// The host-wide cursor point, given by showCreditsDialog.
+int16_t* savedCursorX = nullptr;
+int16_t* savedCursorY = nullptr;
 
-constexpr wchar_t kCaption[] = L"Varnolt(ScreenSaver)";
 constexpr char kHomePage[] = VARNOLT_HOME_PAGE;
 // "ＭＳ Ｐゴシック"
 constexpr wchar_t kLinkFontName[] = L"\xFF2D\xFF33 \xFF30\x30B4\x30B7\x30C3\x30AF";
@@ -46,7 +46,8 @@ struct CreditLine {
     const wchar_t* text;
     double factor;  // the line's top sits at (H - text height) x factor
 };
-constexpr CreditLine kCreditLines[] = {{L"Designed", 1 / 5.0}, {L"by", 2.5 / 5}, {L"k-dorun", 4 / 5.0}};
+constexpr CreditLine kCreditLines[] = {
+    {L"Designed", 1 / 5.0}, {L"by", 2.5 / 5}, {L"k-dorun", 4 / 5.0}};
 constexpr double kCreditPoints = 36;
 constexpr double kLinkPoints = 9.75;
 
@@ -79,7 +80,8 @@ BITMAPINFOHEADER colorBufHeader(int width, int height) {
 float secondsSinceMidnight() {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    return static_cast<float>(now.wHour * 3600 + now.wMinute * 60 + now.wSecond + now.wMilliseconds / 1000.0);
+    return static_cast<float>(now.wHour * 3600 + now.wMinute * 60 + now.wSecond +
+                              now.wMilliseconds / 1000.0);
 }
 
 // Waits, letting window events through as they come, until the next pass is due: one pass per
@@ -116,8 +118,10 @@ public:
             if (left <= 0) {
                 return;
             }
-            const DWORD waitMs = static_cast<DWORD>(std::ceil(static_cast<double>(left) * msPerTick_));
-            if (MsgWaitForMultipleObjects(0, nullptr, FALSE, waitMs, QS_ALLINPUT) == WAIT_OBJECT_0) {
+            const DWORD waitMs =
+                static_cast<DWORD>(std::ceil(static_cast<double>(left) * msPerTick_));
+            if (MsgWaitForMultipleObjects(0, nullptr, FALSE, waitMs, QS_ALLINPUT) ==
+                WAIT_OBJECT_0) {
                 forms::doEvents();
             }
         }
@@ -178,28 +182,26 @@ HICON makeFlameIcon(int size) {
 // --- Zooms (the start-up module's procedures) -------------------------------------------------
 
 void zoom(HWND window, bool fromCursor) {
-    const RECT point = {savedCursorX, savedCursorY, savedCursorX, savedCursorY};
+    const RECT point = {*savedCursorX, *savedCursorY, *savedCursorX, *savedCursorY};
     RECT frame;
     if (!GetWindowRect(window, &frame)) {
         return;
     }
-    DrawAnimatedRects(window, IDANI_CAPTION, fromCursor ? &point : &frame, fromCursor ? &frame : &point);
+    DrawAnimatedRects(window, IDANI_CAPTION, fromCursor ? &point : &frame,
+                      fromCursor ? &frame : &point);
 }
 
-void ZoomFromCursor(HWND window) {
-    zoom(window, true);
-}
+void ZoomFromCursor(HWND window) { zoom(window, true); }
 
-void ZoomToCursor(HWND window) {
-    zoom(window, false);
-}
+void ZoomToCursor(HWND window) { zoom(window, false); }
 
 // --- The dialog ------------------------------------------------------------------------------
 
 class Varnolt_P : public forms::Form {
 public:
     Varnolt_P()
-        : Form({kCaption, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, 0, kBlack, nullptr}),
+        : Form({kCreditsCaptionWide.data(),
+                WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN, 0, kBlack, nullptr}),
           Display(kBlack),
           lbl_URL({homePageText(),
                    {kLinkFontName, kLinkPoints, false, true, SHIFTJIS_CHARSET},
@@ -247,30 +249,35 @@ void Varnolt_P::layOut() {
         // The controls reach down to 4035 twips, so 6270 x 4155 twips is what the inside must
         // hold: an outer size of that would hide the OK button and the link under the caption
         // and borders.
-        {"size the inside", [&] { return setClientSizeTwips(kDialogWidthTwips, kDialogHeightTwips); }},
+        {"size the inside",
+         [&] { return setClientSizeTwips(kDialogWidthTwips, kDialogHeightTwips); }},
         {"icon",
          [&] {
-             setIcons(makeFlameIcon(GetSystemMetrics(SM_CXICON)), makeFlameIcon(GetSystemMetrics(SM_CXSMICON)));
-             return true;
+             setIcons(makeFlameIcon(GetSystemMetrics(SM_CXICON)),
+                      makeFlameIcon(GetSystemMetrics(SM_CXSMICON)));
          }},
         {"Display",
          [&] {
-             return Display.create(*this, twipsToPixelsX(kDisplayTwips.left), twipsToPixelsY(kDisplayTwips.top),
-                                   twipsToPixelsX(kDisplayTwips.width), twipsToPixelsY(kDisplayTwips.height));
+             return Display.create(
+                 *this, twipsToPixelsX(kDisplayTwips.left), twipsToPixelsY(kDisplayTwips.top),
+                 twipsToPixelsX(kDisplayTwips.width), twipsToPixelsY(kDisplayTwips.height));
          }},
-        {"Display's font", [&] { return Display.setFont({L"Verdana", kCreditPoints, true}); }},
-        {"Display's text colour", [&] { Display.setForeColour(kWhite); return true; }},
+        {"Display's font",
+         [&] {
+             return Display.setFont({L"Verdana", kCreditPoints, true});
+         }},
+        {"Display's text colour", [&] { Display.setForeColour(kWhite); }},
         {"lbl_URL",
          [&] {
-             return lbl_URL.create(*this, twipsToPixelsX(kLinkTwips.left), twipsToPixelsY(kLinkTwips.top),
-                                   twipsToPixelsX(kLinkTwips.width), twipsToPixelsY(kLinkTwips.height),
-                                   [this] { lbl_URL_Click(); });
+             return lbl_URL.create(*this, twipsToPixelsX(kLinkTwips.left),
+                                   twipsToPixelsY(kLinkTwips.top), twipsToPixelsX(kLinkTwips.width),
+                                   twipsToPixelsY(kLinkTwips.height), [this] { lbl_URL_Click(); });
          }},
         {"Cmd_OK",
          [&] {
-             return Cmd_OK.create(*this, twipsToPixelsX(kOkTwips.left), twipsToPixelsY(kOkTwips.top),
-                                  twipsToPixelsX(kOkTwips.width), twipsToPixelsY(kOkTwips.height),
-                                  [this] { Cmd_OK_Click(); });
+             return Cmd_OK.create(*this, twipsToPixelsX(kOkTwips.left),
+                                  twipsToPixelsY(kOkTwips.top), twipsToPixelsX(kOkTwips.width),
+                                  twipsToPixelsY(kOkTwips.height), [this] { Cmd_OK_Click(); });
          }},
     });
 }
@@ -278,7 +285,7 @@ void Varnolt_P::layOut() {
 void Varnolt_P::onLoad() {
     layOut();
     forms::runSkippingFailures({
-        {"default pointer", [] { forms::setMousePointer(forms::MousePointer::Default); return true; }},
+        {"default pointer", [] { forms::setMousePointer(forms::MousePointer::Default); }},
         // Centred across, with a third of the free height above: each difference in twips is
         // rounded to an integer and then divided with the remainder dropped. The dialog counts as
         // 6270 x 4155 twips here, so that its corner lands where it always has although its frame
@@ -288,29 +295,32 @@ void Varnolt_P::onLoad() {
              const forms::TwipsSize screen = forms::screenSizeTwips();
              const auto freeWidth = toInt32(screen.width - kDialogWidthTwips);
              const auto freeHeight = toInt32(screen.height - kDialogHeightTwips);
-             return freeWidth && freeHeight && moveTwips(*freeWidth / 2, *freeHeight / 3);
+             if (!freeWidth || !freeHeight) return false;
+             const int32_t left = *freeWidth / 2;
+             const int32_t top = *freeHeight / 3;
+             return moveTwips(left, top);
          }},
         {"save the cursor point",
          [&] {
              POINT cursor{};
              const BOOL apiResult = GetCursorPos(&cursor);
              if (!apiResult) {
-                 savedCursorX = 0;
-                 savedCursorY = 0;
+                 *savedCursorX = 0;
+                 *savedCursorY = 0;
                  return true;
              }
-             // A coordinate beyond 16 bits keeps the previous value, as the two steps fail one by one.
+             // Beyond 16 bits a coordinate keeps its old value; the two steps fail one by one.
              const auto x = toInt16(cursor.x);
              const auto y = toInt16(cursor.y);
              if (x) {
-                 savedCursorX = *x;
+                 *savedCursorX = *x;
              }
              if (y) {
-                 savedCursorY = *y;
+                 *savedCursorY = *y;
              }
              return x && y;
          }},
-        {"zoom from the cursor", [&] { ZoomFromCursor(handle()); return true; }},
+        {"zoom from the cursor", [&] { ZoomFromCursor(handle()); }},
         {"black background", [&] { return setBackground(kBlack); }},
         {"picWidth",
          [&] {
@@ -328,9 +338,9 @@ void Varnolt_P::onLoad() {
              }
              return h.has_value();
          }},
-        {"Initialize", [&] { Initialize(); return true; }},
+        {"Initialize", [&] { Initialize(); }},
         {"show", [&] { return show(); }},
-        {"DrawCredits", [&] { DrawCredits(); return true; }},
+        {"DrawCredits", [&] { DrawCredits(); }},
     });
 }
 
@@ -341,8 +351,8 @@ void Varnolt_P::Cmd_OK_Click() {
 
 void Varnolt_P::onClosing() {
     forms::runSkippingFailures({
-        {"zoom to the cursor", [&] { ZoomToCursor(handle()); return true; }},
-        {"stop the fire", [&] { running = false; return true; }},
+        {"zoom to the cursor", [&] { ZoomToCursor(handle()); }},
+        {"stop the fire", [&] { running = false; }},
     });
     // Ends the program where it stands: no further fire pass and no window events.
     forms::endProgram();
@@ -363,22 +373,17 @@ bool Varnolt_P::onDialogKey(UINT virtualKey) {
 
 void Varnolt_P::lbl_URL_Click() {
     forms::runSkippingFailures({
-        {"hourglass", [] { forms::setMousePointer(forms::MousePointer::Hourglass); return true; }},
+        {"hourglass", [] { forms::setMousePointer(forms::MousePointer::Hourglass); }},
         // The result is not looked at: nothing is reported when no browser opens it.
         {"open the home page",
-         [&] {
-             ShellExecuteA(handle(), "open", kHomePage, "", "", SW_SHOWNORMAL);
-             return true;
-         }},
-        {"default pointer", [] { forms::setMousePointer(forms::MousePointer::Default); return true; }},
+         [&] { ShellExecuteA(handle(), "open", kHomePage, "", "", SW_SHOWNORMAL); }},
+        {"default pointer", [] { forms::setMousePointer(forms::MousePointer::Default); }},
     });
 }
 
 // --- The text fire's platform side -----------------------------------------------------------
 
-void Varnolt_P::Initialize() {
-    buildCreditPalette(creditPalette);
-}
+void Varnolt_P::Initialize() { buildCreditPalette(creditPalette); }
 
 void Varnolt_P::Getbits() {
     BITMAP description{};
@@ -398,8 +403,9 @@ void Varnolt_P::Setbits() {
         return;
     }
     BITMAPINFOHEADER header = colorBufHeader(fire.width, fire.height);
-    StretchDIBits(Display.image().dc(), 0, 0, fire.width, fire.height, 0, 0, fire.width, fire.height,
-                  fire.colorBuf.data(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, SRCCOPY);
+    StretchDIBits(Display.image().dc(), 0, 0, fire.width, fire.height, 0, 0, fire.width,
+                  fire.height, fire.colorBuf.data(), reinterpret_cast<BITMAPINFO*>(&header),
+                  DIB_RGB_COLORS, SRCCOPY);
     Display.refresh();
 }
 
@@ -450,7 +456,9 @@ void Varnolt_P::DrawCredits() {
 
 }  // namespace
 
-void showCreditsDialog() {
+void showCreditsDialog(int16_t& cursorX, int16_t& cursorY) {
+    savedCursorX = &cursorX;
+    savedCursorY = &cursorY;
     // Lives for the whole program, which ends from inside it.
     static Varnolt_P dialog;
     dialog.showModal();

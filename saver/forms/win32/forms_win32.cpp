@@ -1,4 +1,4 @@
-// The host's window forms on the Windows user interface.
+// The form layer's services on the Windows user interface.
 #include "forms_win32.h"
 
 #include <ole2.h>
@@ -10,7 +10,6 @@
 #include <exception>
 #include <utility>
 
-#include "command_line.h"
 #include "form_numbers.h"
 
 namespace varnolt::forms {
@@ -80,7 +79,8 @@ int clientHeightOf(HWND window) {
 }
 
 // Draws area of window's image into dc, the window's device context.
-void drawImage(HDC dc, HWND window, const PersistentImage& image, COLORREF background, const RECT& area) {
+void drawImage(HDC dc, HWND window, const PersistentImage& image, COLORREF background,
+               const RECT& area) {
     image.paintInto(dc, area);
     // What lies beyond the image shows the fill colour.
     RECT client{};
@@ -89,9 +89,9 @@ void drawImage(HDC dc, HWND window, const PersistentImage& image, COLORREF backg
         fillRect(dc, RECT{image.width(), 0, client.right, client.bottom}, background);
     }
     if (client.bottom > image.height()) {
-        fillRect(dc, RECT{0, image.height(), std::min<LONG>(client.right, image.width()),
-                          client.bottom},
-                 background);
+        fillRect(
+            dc, RECT{0, image.height(), std::min<LONG>(client.right, image.width()), client.bottom},
+            background);
     }
 }
 
@@ -128,12 +128,11 @@ int runSkippingFailures(std::initializer_list<Step> steps) {
     return failed;
 }
 
-std::wstring argumentText() { return varnolt::argumentText(GetCommandLineW()); }
-
 std::wstring programFolder() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
         if (length == 0) return L".";
         if (length < path.size()) {
             path.resize(length);
@@ -170,7 +169,9 @@ void doEvents() {
     }
 }
 
-void messageBox(const wchar_t* text) { MessageBoxW(nullptr, text, kApplicationTitle, MB_OK); }
+void messageBox(const wchar_t* applicationTitle, const wchar_t* text) {
+    MessageBoxW(nullptr, text, applicationTitle, MB_OK);
+}
 
 bool startProgram(const std::wstring& path, HANDLE job) {
     // The command line is the quoted path alone: the program gets no arguments.
@@ -182,7 +183,7 @@ bool startProgram(const std::wstring& path, HANDLE job) {
     PROCESS_INFORMATION process{};
     // Suspended until it is in the job, so that not one of its instructions runs outside it.
     const DWORD flags = job != nullptr ? CREATE_SUSPENDED : 0;
-    if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, flags, nullptr,
+    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr,
                         nullptr, &startup, &process)) {
         return false;
     }
@@ -290,8 +291,9 @@ int PersistentImage::getBits(BITMAPINFO& format, void* bits) {
     if (dc_ == nullptr) return 0;
     // GetDIBits wants the bitmap out of every device context while it reads.
     SelectObject(dc_, previous_);
-    const int rows = GetDIBits(dc_, bitmap_, 0, static_cast<UINT>(std::abs(format.bmiHeader.biHeight)),
-                               bits, &format, DIB_RGB_COLORS);
+    const int rows =
+        GetDIBits(dc_, bitmap_, 0, static_cast<UINT>(std::abs(format.bmiHeader.biHeight)), bits,
+                  &format, DIB_RGB_COLORS);
     SelectObject(dc_, bitmap_);
     return rows;
 }
@@ -463,9 +465,9 @@ PictureBox::~PictureBox() {
 bool PictureBox::create(Form& form, int x, int y, int width, int height) {
     if (!form.loaded() || window_ != nullptr) return false;
     if (!registerClass(kPictureBoxClass, windowProc, nullptr)) return false;
-    window_ = CreateWindowExW(0, kPictureBoxClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS,
-                              x, y, width, height, form.handle(), nullptr,
-                              GetModuleHandleW(nullptr), this);
+    window_ =
+        CreateWindowExW(0, kPictureBoxClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, y,
+                        width, height, form.handle(), nullptr, GetModuleHandleW(nullptr), this);
     if (window_ == nullptr) return false;
     return image_.ensureSize(width, height, background_);
 }
@@ -499,8 +501,8 @@ bool PictureBox::setFont(const FontDesign& design) { return font_.create(design)
 std::optional<SIZE> PictureBox::textSize(const std::wstring& text) {
     HDC dc = image_.dc();
     if (dc == nullptr) return std::nullopt;
-    HGDIOBJ previous = SelectObject(dc, font_.handle() != nullptr ? font_.handle()
-                                                                  : GetStockObject(SYSTEM_FONT));
+    HGDIOBJ previous =
+        SelectObject(dc, font_.handle() != nullptr ? font_.handle() : GetStockObject(SYSTEM_FONT));
     SIZE extent{};
     const BOOL measured =
         GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
@@ -512,8 +514,8 @@ std::optional<SIZE> PictureBox::textSize(const std::wstring& text) {
 bool PictureBox::print(int x, int y, const std::wstring& text) {
     HDC dc = image_.dc();
     if (dc == nullptr) return false;
-    HGDIOBJ previous = SelectObject(dc, font_.handle() != nullptr ? font_.handle()
-                                                                  : GetStockObject(SYSTEM_FONT));
+    HGDIOBJ previous =
+        SelectObject(dc, font_.handle() != nullptr ? font_.handle() : GetStockObject(SYSTEM_FONT));
     SetTextColor(dc, foreColour_);
     SetBkMode(dc, TRANSPARENT);
     const BOOL printed = TextOutW(dc, x, y, text.c_str(), static_cast<int>(text.size()));
@@ -527,7 +529,8 @@ int PictureBox::innerHeight() const { return clientHeightOf(window_); }
 LRESULT CALLBACK PictureBox::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* box = reinterpret_cast<PictureBox*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (box != nullptr) {
@@ -600,8 +603,8 @@ void Label::paint() {
     } else {
         fillRect(dc, client, design_.backColour);
     }
-    HGDIOBJ previous = SelectObject(dc, font_.handle() != nullptr ? font_.handle()
-                                                                  : GetStockObject(DEFAULT_GUI_FONT));
+    HGDIOBJ previous = SelectObject(
+        dc, font_.handle() != nullptr ? font_.handle() : GetStockObject(DEFAULT_GUI_FONT));
     SetTextColor(dc, design_.foreColour);
     SetBkMode(dc, TRANSPARENT);
     // Laid out as a static text control lays out its text.
@@ -614,7 +617,8 @@ void Label::paint() {
 LRESULT CALLBACK Label::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        SetWindowLongPtrW(window, GWLP_USERDATA,
+                          reinterpret_cast<LONG_PTR>(create->lpCreateParams));
     }
     auto* label = reinterpret_cast<Label*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (label != nullptr) {
@@ -705,10 +709,10 @@ bool Form::load() {
     const std::wstring className = formClassFor(design_.iconResource);
     if (!registerClass(className.c_str(), windowProc, design_.iconResource)) return false;
     // Made hidden at the default place and size; the load handler sizes and shows it.
-    HWND window = CreateWindowExW(design_.extendedStyle, className.c_str(), design_.caption,
-                                  design_.style & ~WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                                  GetModuleHandleW(nullptr), this);
+    HWND window =
+        CreateWindowExW(design_.extendedStyle, className.c_str(), design_.caption,
+                        design_.style & ~WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (window == nullptr) return false;
     ++loadedForms;
     unloading_ = false;

@@ -1,8 +1,23 @@
-// The host's window forms: the few services of a form toolkit that the screen-saver host and
-// its credits dialog use, written directly on the Windows user interface. Forms are created
-// hidden and run load, closing and unload handlers; they and their picture boxes draw into an
-// off-screen image that the window repaints from; geometry given in twips is converted at the
-// screen's real resolution.
+// The form layer: the few services of a window-form toolkit that the screen-saver host and its
+// credits dialog are written on, built directly on the Windows user interface. Both use it; it
+// uses neither. Its words:
+//
+// - A form is a top-level window that load() creates hidden, with load, closing and unload
+//   handlers and one timer; the program ends by itself once its last form is unloaded.
+// - A persistent image is the off-screen picture that a form or a picture box draws into and
+//   repaints itself from: what is drawn survives the window being covered or hidden.
+// - Twips are the forms' unit of place and size, 1440 to the inch (15 to the pixel at 96 dots
+//   per inch), turned into pixels at the screen's real resolution; drawing inside a picture box
+//   is in pixels.
+// - A real number becomes an integer rounded to the nearest, halves to even, and a value held
+//   in a 16-bit field that does not fit it fails instead of wrapping (form_numbers.h).
+// - A handler runs as a skip-on-error step list (runSkippingFailures): a step that fails is
+//   skipped without a report, and the next one runs.
+//
+// The host is written in these terms because its behaviour is defined in them: where a window
+// lands, which pixel a rounding picks, what a failed call leaves undone. Rounding half up,
+// letting a 16-bit value wrap, stopping a handler at its first failure or sizing in pixels
+// would each change what the host does on some screen, so none of them is a fix.
 #pragma once
 
 #include <windows.h>
@@ -12,15 +27,27 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace varnolt::forms {
 
-inline constexpr wchar_t kApplicationTitle[] = L"Varnolt (Screen Saver)";
-
 // One step of a handler that runs with failures ignored: false (or an exception) means the step
-// failed, which is skipped without a report.
+// failed, which is skipped without a report. A step whose run returns nothing cannot fail.
 struct Step {
+    template <typename Run>
+    Step(const char* stepName, Run step) : name(stepName) {
+        if constexpr (std::is_void_v<std::invoke_result_t<Run&>>) {
+            run = [step = std::move(step)]() mutable {
+                step();
+                return true;
+            };
+        } else {
+            run = std::move(step);
+        }
+    }
+
     const char* name;
     std::function<bool()> run;
 };
@@ -31,8 +58,6 @@ int runSkippingFailures(std::initializer_list<Step> steps);
 
 // --- The program --------------------------------------------------------------------------
 
-// The command line after the program's own name, without the blanks in between.
-std::wstring argumentText();
 // The folder of the program's own executable, without a trailing backslash.
 std::wstring programFolder();
 // Ends the program at once: no handler or loop goes on and no further event runs.
@@ -41,9 +66,9 @@ std::wstring programFolder();
 int runEventLoop();
 // Lets the queued window events run now, their handlers nested in the caller.
 void doEvents();
-// A message box with an OK button and no icon, captioned with the application title; returns
+// A message box with an OK button and no icon, captioned with the application's title; returns
 // when the user has closed it.
-void messageBox(const wchar_t* text);
+void messageBox(const wchar_t* applicationTitle, const wchar_t* text);
 // Starts the program file at path as a new process with no arguments, shown normally
 // (SW_SHOWNORMAL), without waiting for it. Given a job, the process is placed in it before it
 // runs its first instruction; a job that refuses it leaves it running outside.

@@ -112,7 +112,9 @@ public:
             found = p.pid;
         }
         list_.erase(std::remove_if(list_.begin(), list_.end(),
-                                   [](const Process& p) { return p.terminated && p.lookupsAfterTermination < 0; }),
+                                   [](const Process& p) {
+                                       return p.terminated && p.lookupsAfterTermination < 0;
+                                   }),
                     list_.end());
         return found;
     }

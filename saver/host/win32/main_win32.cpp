@@ -10,6 +10,7 @@
 #include "host_values_win32.h"
 #include "preview_window_win32.h"
 #include "renderer_contract.h"
+#include "saver_names.h"
 #include "saver_window_win32.h"
 
 namespace varnolt {
@@ -51,9 +52,9 @@ void Main() {
     const std::wstring& text = hostValues.argumentText;
     const wchar_t letter = hostValues.commandLetter;
     // Both captions are always looked for: the saver window's and the credits dialog's.
-    const HWND saverRunning = FindWindowA(nullptr, "Varnolt_Main");
-    const HWND creditsShown = FindWindowA(nullptr, "Varnolt(ScreenSaver)");
-    if (saverRunning != nullptr || creditsShown != nullptr) forms::endProgram();
+    const bool saverRunning = FindWindowA(nullptr, kSaverCaption) != nullptr;
+    const bool creditsShown = FindWindowA(nullptr, kCreditsCaption) != nullptr;
+    if (saverRunning || creditsShown) forms::endProgram();
     // Only the saver and the credits dialog take the lock: previews run side by side, and a
     // start that ends at once must not keep a real one from starting.
     const bool showsSaverOrCredits = letter == L'S' || letter == L'C' || text.empty();
@@ -65,12 +66,12 @@ void Main() {
         return;
     }
     if (!FileExists(rendererPath(forms::programFolder()))) {
-        forms::messageBox(kRendererMissingMessage);
+        forms::messageBox(kApplicationTitle, kRendererMissingMessage);
         forms::endProgram();
     }
     if (letter == L'A') forms::endProgram();
     if (letter == L'C') {
-        showCreditsDialog();
+        showCreditsDialog(hostValues.savedCursorX, hostValues.savedCursorY);
         forms::endProgram();
     }
     if (!text.empty() && letter != L'S') forms::endProgram();
@@ -83,7 +84,7 @@ void Main() {
 }  // namespace varnolt
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    varnolt::hostValues.argumentText = varnolt::forms::argumentText();
+    varnolt::hostValues.argumentText = varnolt::argumentText(GetCommandLineW());
     varnolt::hostValues.commandLetter = varnolt::commandLetter(varnolt::hostValues.argumentText);
     varnolt::Main();
     return varnolt::forms::runEventLoop();

@@ -15,7 +15,8 @@ uint32_t FindRendererProcess() {
     // The narrow record; its size differs between the 32-bit and the 64-bit layout.
     PROCESSENTRY32 entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL read = Process32First(snapshot, &entry); read; read = Process32Next(snapshot, &entry)) {
+    for (BOOL read = Process32First(snapshot, &entry); read;
+         read = Process32Next(snapshot, &entry)) {
         // The last match in the list's order wins.
         if (isRendererName(entry.szExeFile, sizeof entry.szExeFile)) {
             result = entry.th32ProcessID;

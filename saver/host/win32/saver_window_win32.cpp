@@ -8,6 +8,7 @@
 #include "host_values_win32.h"
 #include "process_lookup_win32.h"
 #include "renderer_contract.h"
+#include "saver_names.h"
 #include "saver_watch.h"
 
 namespace varnolt {
@@ -70,7 +71,7 @@ bool sameMode(const DEVMODEW& a, const DEVMODEW& b) {
 }  // namespace
 
 Varnolt_S::Varnolt_S()
-    : Form({L"Varnolt_Main", WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW, RGB(0, 0, 0),
+    : Form({kSaverCaptionWide.data(), WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW, RGB(0, 0, 0),
             nullptr}),
       Display(RGB(0, 0, 0)) {
     setTimerInterval(kTickMs);
@@ -100,9 +101,9 @@ void Varnolt_S::onLoad() {
              HDC source = GetDC(desktop);
              if (source == nullptr) return false;
              // Three pixels to the right: Display keeps a black strip at its left edge.
-             const BOOL copied = BitBlt(Display.image().dc(), kSnapshotOffsetX, 0,
-                                        Display.innerWidth(), Display.innerHeight(), source, 0, 0,
-                                        SRCCOPY);
+             const BOOL copied =
+                 BitBlt(Display.image().dc(), kSnapshotOffsetX, 0, Display.innerWidth(),
+                        Display.innerHeight(), source, 0, 0, SRCCOPY);
              ReleaseDC(desktop, source);
              return copied != FALSE;
          }},
@@ -143,25 +144,24 @@ void Varnolt_S::onTimer() {
         return;
     }
     forms::runSkippingFailures({
-        {"stop loop", [&] { stopRenderers(); return true; }},
-        {"give back the system's state", [&] { restoreSystemState(); return true; }},
+        {"stop loop", [&] { stopRenderers(); }},
+        {"give back the system's state", [&] { restoreSystemState(); }},
         {"disable Timer1", [&] { return enableTimer(false); }},
-        {"unload", [&] { unload(); return true; }},
+        {"unload", [&] { unload(); }},
     });
     forms::endProgram();
 }
 
 void Varnolt_S::startRenderer() {
     forms::runSkippingFailures({
-        {"renderer path", [&] { rendererPath = varnolt::rendererPath(forms::programFolder()); return true; }},
+        {"renderer path", [&] { rendererPath = varnolt::rendererPath(forms::programFolder()); }},
         // The renderer switches the screen saver off while it runs and on again only when it
         // ends by itself: a terminated one would leave the system without a screen saver.
         {"read the screen-saver flag",
          [&] {
-             found.screenSaverRead =
-                 readProfileScreenSaverActive(found.screenSaverActive) ||
-                 SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &found.screenSaverActive,
-                                       0) != FALSE;
+             found.screenSaverRead = readProfileScreenSaverActive(found.screenSaverActive) ||
+                                     SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0,
+                                                           &found.screenSaverActive, 0) != FALSE;
              return found.screenSaverRead;
          }},
         {"read the display mode",
@@ -190,7 +190,7 @@ void Varnolt_S::stopRenderers() {
     OutputDebugStringA(line);
 }
 
-void Varnolt_S::restoreSystemState() {
+void Varnolt_S::restoreSystemState() const {
     if (found.screenSaverRead) {
         // In memory only, as the renderer switched it: the user's profile is not written.
         SystemParametersInfoW(SPI_SETSCREENSAVEACTIVE, found.screenSaverActive, nullptr, 0);

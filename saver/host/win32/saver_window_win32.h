@@ -27,8 +27,8 @@ private:
     };
 
     void startRenderer();
-    void stopRenderers();
-    void restoreSystemState();
+    static void stopRenderers();
+    void restoreSystemState() const;
 
     forms::PictureBox Display;
     // The monitors as the window found them when it loaded: the band's primary, and the first

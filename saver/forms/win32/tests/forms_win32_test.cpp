@@ -33,8 +33,13 @@ TEST(Forms, InsideSizedInTwipsAndControlsClickable) {
 
     int labelClicks = 0;
     int buttonClicks = 0;
-    Label label({L"https://example.test/", {L"Arial", 9.75, false, true}, RGB(255, 255, 255), true,
-                 RGB(0, 0, 0), LoadCursor(nullptr, IDC_HAND), true});
+    Label label({L"https://example.test/",
+                 {L"Arial", 9.75, false, true},
+                 RGB(255, 255, 255),
+                 true,
+                 RGB(0, 0, 0),
+                 LoadCursor(nullptr, IDC_HAND),
+                 true});
     Button button({L"OK", RGB(224, 224, 224)});
     ASSERT_TRUE(label.create(form, 8, 8, 300, 100, [&] { ++labelClicks; }));
     ASSERT_TRUE(button.create(form, 8, 150, 97, 25, [&] { ++buttonClicks; }));
