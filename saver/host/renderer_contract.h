@@ -11,9 +11,6 @@ namespace varnolt {
 
 inline constexpr char kRendererFileName[] = "Varnolt.dll";
 
-// What the process lookup answers when no renderer runs.
-constexpr uint32_t kNoRendererPid = 999999;
-
 // The renderer's path: the host's folder, a backslash and the file name.
 std::wstring rendererPath(std::wstring_view hostFolder);
 

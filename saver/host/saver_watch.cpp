@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <map>
 
-#include "renderer_contract.h"
-
 namespace varnolt {
 
 bool cursorInBand(int x, int y, int parkedX, int parkedY, const ScreenRect& primary) {
@@ -34,14 +32,14 @@ StopOutcome stopRenderers(RendererProcesses& processes, int maxAttempts) {
     StopOutcome outcome;
     std::map<uint32_t, int> attempts;
     for (;;) {
-        const uint32_t pid = processes.find();
+        const std::optional<uint32_t> pid = processes.find();
         ++outcome.passes;
-        if (pid == kNoRendererPid) break;
-        if (++attempts[pid] > maxAttempts) {
+        if (!pid) break;
+        if (++attempts[*pid] > maxAttempts) {
             outcome.gaveUp = true;
             break;
         }
-        if (processes.terminate(pid)) ++outcome.terminated;
+        if (processes.terminate(*pid)) ++outcome.terminated;
     }
     return outcome;
 }

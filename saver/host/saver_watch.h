@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace varnolt {
 
@@ -43,8 +44,8 @@ CursorPoint parkingPoint(int parkedX, int parkedY, const ScreenRect& primary);
 class RendererProcesses {
 public:
     virtual ~RendererProcesses() = default;
-    // A running renderer's process identifier, or kNoRendererPid.
-    virtual uint32_t find() = 0;
+    // A running renderer's process identifier, or nothing when none runs.
+    virtual std::optional<uint32_t> find() = 0;
     // Asks for the process to end, without waiting for it; false when that was refused.
     virtual bool terminate(uint32_t pid) = 0;
 };

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "renderer_contract.h"
-
 namespace varnolt {
 namespace {
 
@@ -105,8 +103,8 @@ public:
     };
     explicit FakeProcesses(std::vector<Process> list) : list_(std::move(list)) {}
 
-    uint32_t find() override {
-        uint32_t found = kNoRendererPid;
+    std::optional<uint32_t> find() override {
+        std::optional<uint32_t> found;
         for (Process& p : list_) {
             if (p.terminated && p.lookupsAfterTermination-- <= 0) continue;
             found = p.pid;

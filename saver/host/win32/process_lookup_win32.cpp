@@ -8,8 +8,8 @@
 
 namespace varnolt {
 
-uint32_t FindRendererProcess() {
-    uint32_t result = kNoRendererPid;
+std::optional<uint32_t> FindRendererProcess() {
+    std::optional<uint32_t> result;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return result;
     // The narrow record; its size differs between the 32-bit and the 64-bit layout.

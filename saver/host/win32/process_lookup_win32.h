@@ -2,11 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 namespace varnolt {
 
-// The process identifier of the last renderer in the process list, or kNoRendererPid when none
-// runs or the list cannot be read.
-uint32_t FindRendererProcess();
+// The process identifier of the last renderer in the process list, or nothing when none runs
+// or the list cannot be read.
+std::optional<uint32_t> FindRendererProcess();
 
 }  // namespace varnolt

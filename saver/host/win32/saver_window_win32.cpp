@@ -21,7 +21,7 @@ constexpr UINT kTerminatedExitCode = 0;
 
 class SystemRenderers : public RendererProcesses {
 public:
-    uint32_t find() override { return FindRendererProcess(); }
+    std::optional<uint32_t> find() override { return FindRendererProcess(); }
     bool terminate(uint32_t pid) override {
         HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
         if (process == nullptr) return false;
