@@ -182,10 +182,4 @@ bool PictureFile::load(std::FILE* file, const std::string& name, std::string* er
     return true;
 }
 
-void PictureFile::copyPixelsTo(unsigned char* dst) const {
-    if (!pixels_.empty()) {
-        std::memcpy(dst, pixels_.data(), pixels_.size());
-    }
-}
-
 }  // namespace varnolt

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "desktop_picture.h"
-
 namespace varnolt {
 
-class PictureFile final : public DesktopPicture {
+// A plain picture: it knows nothing of what shows it (the effect takes it through a
+// DesktopPixels over pixels()).
+class PictureFile {
 public:
     // The largest width or height accepted: far above any screen or camera, and a bound on
     // the decoders' row buffers, since the whole picture is never held.
@@ -32,11 +32,10 @@ public:
     bool load(std::FILE* file, const std::string& name, std::string* error);
 
     // The kept region's size: the picture's own, at most 1024 x 768.
-    int width() const override { return width_; }
-    int height() const override { return height_; }
-    void copyPixelsTo(unsigned char* dst) const override;
-
-    // The kept pixels, 3 bytes each in the order blue, green, red, rows top first.
+    int width() const { return width_; }
+    int height() const { return height_; }
+    // The kept pixels, 3 bytes each in the order blue, green, red, rows top first; empty
+    // before a picture has been read.
     const std::vector<unsigned char>& pixels() const { return pixels_; }
 
 private:

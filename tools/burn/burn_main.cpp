@@ -168,7 +168,9 @@ int runBurn(const BurnOptions& options) {
 
     auto effect = std::make_unique<BurnEffect>();
     std::vector<uint32_t> frame(kFramePixels, 0);
-    effect->init(frame.data(), *desktop, builtInCoolingMap());
+    effect->init(frame.data(),
+                 DesktopPixels(desktop->width(), desktop->height(), desktop->pixels().data()),
+                 builtInCoolingMap());
     // The effect keeps its own copy; a large picture need not be held twice for the whole run.
     desktop.reset();
 

@@ -50,8 +50,7 @@ TEST(InkJpeg, ShowsInkAsLight) {
         ASSERT_TRUE(picture.load(folder.file("ink.jpg"), &error)) << error;
         ASSERT_EQ(picture.width(), width);
         ASSERT_EQ(picture.height(), height);
-        Bytes got(static_cast<std::size_t>(width) * height * 3);
-        picture.copyPixelsTo(got.data());
+        const Bytes& got = picture.pixels();
         for (int x = 0; x < width; ++x) {
             // Away from the squares' edges, where the colour transform rings.
             if (x % 16 < 3 || x % 16 > 12) {

@@ -19,12 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     if (picture.load(file, "input", &error)) {
         if (picture.width() <= 0 || picture.width() > 1024 || picture.height() <= 0 ||
-            picture.height() > 768) {
+            picture.height() > 768 ||
+            picture.pixels().size() !=
+                static_cast<size_t>(picture.width()) * picture.height() * 3) {
             __builtin_trap();
         }
-        std::vector<unsigned char> pixels(static_cast<size_t>(picture.width()) *
-                                          picture.height() * 3);
-        picture.copyPixelsTo(pixels.data());
     } else if (error.find("'input'") == std::string::npos ||
                error.find('\n') != std::string::npos) {
         __builtin_trap();

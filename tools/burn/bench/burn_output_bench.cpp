@@ -30,7 +30,9 @@ const std::vector<uint32_t>& burningFrame() {
             return pixels;
         }
         auto effect = std::make_unique<BurnEffect>();
-        effect->init(pixels.data(), desktop, builtInCoolingMap());
+        effect->init(pixels.data(),
+                     DesktopPixels(desktop.width(), desktop.height(), desktop.pixels().data()),
+                     builtInCoolingMap());
         for (int i = 0; i < 600; ++i) {
             effect->renderFrame(pixels.data());
         }
