@@ -95,7 +95,7 @@ TEST(InkJpeg, ProgressiveJpegNeedsBoundedMemory) {
     EXPECT_FALSE(picture.load(folder.file("huge.jpg"), &error));
     EXPECT_EQ(error, "'" + folder.file("huge.jpg") +
                          "' is a 16000 x 16000 JPEG stored in several scans, which needs more "
-                         "than 64 MB to decode");
+                         "than 256 MB to decode");
 }
 
 }  // namespace

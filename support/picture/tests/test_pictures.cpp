@@ -68,6 +68,47 @@ Bytes encodeJpeg(const RawPicture& picture, int quality) {
     return out;
 }
 
+Bytes exifPayload(int orientation, bool bigEndian) {
+    Bytes out = {'E', 'x', 'i', 'f', 0, 0};
+    auto put16 = [&](unsigned v) {
+        const unsigned char hi = static_cast<unsigned char>(v >> 8);
+        const unsigned char lo = static_cast<unsigned char>(v);
+        out.push_back(bigEndian ? hi : lo);
+        out.push_back(bigEndian ? lo : hi);
+    };
+    auto put32 = [&](uint32_t v) {
+        put16(bigEndian ? v >> 16 : v & 0xFFFF);
+        put16(bigEndian ? v & 0xFFFF : v >> 16);
+    };
+    const unsigned char order = bigEndian ? 'M' : 'I';
+    out.insert(out.end(), {order, order});
+    put16(42);
+    put32(8);  // the first directory right after the header
+    put16(2);
+    put16(0x0110);  // camera model: ASCII, 4 bytes, held in the entry itself
+    put16(2);
+    put32(4);
+    out.insert(out.end(), {'C', 'a', 'm', 0});
+    put16(0x0112);  // orientation: one SHORT, left-aligned in the value field
+    put16(3);
+    put32(1);
+    put16(static_cast<unsigned>(orientation));
+    put16(0);
+    put32(0);  // no next directory
+    return out;
+}
+
+Bytes withExifOrientation(const Bytes& jpeg, int orientation, bool bigEndian) {
+    const Bytes payload = exifPayload(orientation, bigEndian);
+    const std::size_t length = payload.size() + 2;
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), {0xFF, 0xE1, static_cast<unsigned char>(length >> 8),
+                           static_cast<unsigned char>(length)});
+    out.insert(out.end(), payload.begin(), payload.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
 bool decodeRgb(const Bytes& file, RawPicture* picture) {
     int width = 0;
     int height = 0;

@@ -25,6 +25,13 @@ Bytes encodePng(const RawPicture& picture);
 Bytes encodeBmp(const RawPicture& picture);
 Bytes encodeJpeg(const RawPicture& picture, int quality = 95);
 
+// The JPEG with an Exif segment (APP1, right after the start marker) whose first image
+// directory holds a camera model and then the orientation tag; in Motorola byte order if asked.
+Bytes withExifOrientation(const Bytes& jpeg, int orientation, bool bigEndian = false);
+// The payload of such a segment, without its marker and length: "Exif", the TIFF header and
+// the directory.
+Bytes exifPayload(int orientation, bool bigEndian);
+
 // A PNG written by hand, its image data in stored deflate blocks: 8 or 16 bits a sample (16-bit
 // samples are v * 257, so that they scale back to v), grey, RGB or RGBA, Adam7 if asked.
 Bytes encodePngByHand(const RawPicture& picture, int bitDepth, bool interlaced);
