@@ -142,6 +142,27 @@ int gifFrameCount(const Bytes& file) {
     return frames;
 }
 
+Animation gifFrames(const Bytes& file) {
+    Animation animation;
+    int* delays = nullptr;
+    int frames = 0;
+    int channels = 0;
+    stbi_uc* pixels = stbi_load_gif_from_memory(file.data(), static_cast<int>(file.size()),
+                                                &delays, &animation.width, &animation.height,
+                                                &frames, &channels, 3);
+    if (pixels == nullptr) {
+        return Animation();
+    }
+    const std::size_t size = static_cast<std::size_t>(animation.width) * animation.height * 3;
+    for (int f = 0; f < frames; ++f) {
+        animation.frames.emplace_back(pixels + f * size, pixels + (f + 1) * size);
+        animation.delaysMs.push_back(delays[f]);
+    }
+    stbi_image_free(pixels);
+    stbi_image_free(delays);
+    return animation;
+}
+
 Bytes readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

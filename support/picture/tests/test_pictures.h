@@ -64,6 +64,15 @@ Bytes encodeProgressiveJpeg(const RawPicture& picture);
 bool decodeRgb(const Bytes& file, RawPicture* picture);
 // The number of frames in a GIF, 0 when it is not one.
 int gifFrameCount(const Bytes& file);
+// An animation's frames as shown, each RGB over the whole canvas, and how long each shows.
+struct Animation {
+    int width = 0;
+    int height = 0;
+    std::vector<Bytes> frames;
+    std::vector<int> delaysMs;
+};
+// A GIF's frames, each drawn over the ones before; empty when it is not a GIF.
+Animation gifFrames(const Bytes& file);
 
 Bytes readFile(const std::string& path);
 void writeFile(const std::string& path, const Bytes& bytes);
