@@ -14,16 +14,6 @@ screenIs() {
     xrandr -q | head -n 1 | grep -q "current $1,"
 }
 
-# The Unix process of the renderer in this test's Wine prefix.
-rendererPid() {
-    local proc
-    for proc in /proc/[0-9]*; do
-        { tr '\0' '\n' <"$proc/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
-            tr '\0' '\n' <"$proc/cmdline" | head -n 1 | grep -q 'Varnolt\.dll$' &&
-            basename "$proc"; } 2>/dev/null || true
-    done
-}
-
 # demo.sh's run on its own display, ended as case $1 says.
 body() {
     local how=$1
@@ -48,7 +38,7 @@ body() {
             e2e_expect_eq "exit code after Esc" 0 "$E2E_STATUS" ;;
         kill)
             local pid
-            pid=$(rendererPid)
+            pid=$(e2e_unix_pids Varnolt.dll)
             [[ $pid =~ ^[0-9]+$ ]] || e2e_fail "cannot find the renderer's process ($pid)"
             kill -KILL "$pid"
             e2e_wait_exit renderer 30 ;;

@@ -1,5 +1,6 @@
 #!/bin/bash
-# The dialog's other ways out: the close box and Alt+F4 end the host at once, as OK does.
+# The dialog's other ways out: the close box, Alt+F4, Esc and Enter end the host at once, as OK
+# does.
 # A bare Xvfb has no window manager to draw the title bar, so the close box is pressed with
 # the message it sends (WM_SYSCOMMAND, SC_CLOSE).
 set -euo pipefail
@@ -17,12 +18,15 @@ e2e_wait_exit closebox 5
 e2e_expect_eq "exit code after the close box" 0 "$E2E_STATUS"
 e2e_wait_no_window "$CREDITS_PATTERN" 10
 
-credits_start altf4 /c
-window=$(credits_wait_dialog)
-credits_wait_burning "$window"
-# A click inside gives the dialog the keyboard; the picture area does nothing with it.
-credits_click "$window" 200 100
-e2e_key alt+F4
-e2e_wait_exit altf4 5
-e2e_expect_eq "exit code after Alt+F4" 0 "$E2E_STATUS"
-e2e_wait_no_window "$CREDITS_PATTERN" 10
+# Alt+F4, and the keys every dialog answers: Esc as the close box, Enter as the default button.
+for key in alt+F4 Escape Return; do
+    credits_start "$key" /c
+    window=$(credits_wait_dialog)
+    credits_wait_burning "$window"
+    # A click inside gives the dialog the keyboard; the picture area does nothing with it.
+    credits_click "$window" 200 100
+    e2e_key "$key"
+    e2e_wait_exit "$key" 5
+    e2e_expect_eq "exit code after $key" 0 "$E2E_STATUS"
+    e2e_wait_no_window "$CREDITS_PATTERN" 10
+done

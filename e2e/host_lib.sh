@@ -41,6 +41,27 @@ host_wait_processes() {
         e2e_fail "expected $2 processes of $1 within $3 s, there are $(host_processes "$1")"
 }
 
+# Starts watching the processes of the saver and its renderer go (varnolt_probe wait-gone, at
+# most SECONDS) and returns once the watcher is looking.
+host_watch_start() {
+    e2e_wine_start watch "$VARNOLT_PROBE" wait-gone $(($1 * 1000)) Varnolt.dll Varnolt.scr
+    # Listed beside the probe that counts.
+    host_wait_processes varnolt_probe.exe 2 10
+}
+
+# host_watch_expect_gone SINCE_MS DEADLINE_MS WHAT: waits for the watcher and fails unless the
+# last process of each was gone less than DEADLINE_MS after SINCE_MS (Unix time), which WHAT
+# names in the log ("after the host was killed").
+host_watch_expect_gone() {
+    local since=$1 deadline=$2 what=$3 name gone
+    e2e_wait_exit watch 25
+    e2e_expect_eq "saver and renderer gone $what" 0 "$E2E_STATUS"
+    while read -r name gone; do
+        e2e_log "$name: last process gone $((gone - since)) ms $what"
+        ((gone - since < deadline)) || e2e_fail "$name took $((gone - since)) ms to go $what"
+    done < <(tr -d '\r' <"$E2E_DIR/watch.out")
+}
+
 # Fails unless no process of the saver or its renderer is left.
 host_expect_none_left() {
     e2e_expect_eq "Varnolt.dll processes left" 0 "$(host_processes Varnolt.dll)"

@@ -1,7 +1,8 @@
 #!/bin/bash
 # /p HWND: the host's preview window becomes a child of the given window (a borderless one of
 # another process, as the display settings' preview area is), covers its client area, and the
-# host ends when that window is destroyed. A parent that is no window ends the host at once.
+# host ends when that window is destroyed. A parent that is no window, or the desktop, ends the
+# host at once.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/host_lib.sh"
@@ -40,8 +41,10 @@ for size in "152 112" "300 200"; do
     done
 done
 
-# No number, 0, a number that names no window, one too large for 32 bits.
-for form in "/p abc" "/p" "/p 0" "/p 123456" "/p 99999999999"; do
+# No number, 0, a number that names no window, one too large for 32 bits, and the desktop,
+# which would get a full-screen preview that nothing ends.
+desktop=$(e2e_probe desktop-handle)
+for form in "/p abc" "/p" "/p 0" "/p 123456" "/p 99999999999" "/p $desktop"; do
     host_start garbage "$form"
     e2e_wait_exit garbage 10
     e2e_expect_eq "exit code for '$form'" 0 "$E2E_STATUS"

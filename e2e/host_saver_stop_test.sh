@@ -39,16 +39,10 @@ for point in "1014 20" "20 758" "1023 767"; do
     e2e_expect_eq "renderers with the cursor at $point" 2 "$(host_processes Varnolt.dll)"
 done
 
-e2e_wine_start watch "$VARNOLT_PROBE" wait-gone 20000 Varnolt.dll Varnolt.scr
-sleep 1
+host_watch_start 20
 moved=$(date +%s%3N)
 xdotool mousemove 1013 757
-e2e_wait_exit watch 25
-e2e_expect_eq "everything gone" 0 "$E2E_STATUS"
-while read -r name gone; do
-    e2e_log "$name: last process gone $((gone - moved)) ms after the cursor left the band"
-    ((gone - moved < 1500)) || e2e_fail "$name took $((gone - moved)) ms to go"
-done < <(tr -d '\r' <"$E2E_DIR/watch.out")
+host_watch_expect_gone "$moved" 1500 "after the cursor left the band"
 e2e_wait_exit saver 10
 e2e_expect_eq "host exit code" 0 "$E2E_STATUS"
 e2e_wait_exit second 10

@@ -26,6 +26,8 @@
 #                            start PATH with no arguments via "varnolt_probe run", as the
 #                            screen-saver host does; e2e_wait_exit then gives PATH's exit code
 #   e2e_winpath PATH         print PATH as Windows sees it (drive Z:)
+#   e2e_unix_pids NAME       print the Unix process ids of this test's Windows programs whose
+#                            executable is named NAME (Varnolt.dll), one a line
 # Looking and typing
 #   e2e_wait_window CAPTION SECONDS       print the X window id of a window titled CAPTION
 #   e2e_wait_no_window CAPTION SECONDS    wait until no X window has that title
@@ -207,6 +209,16 @@ e2e_winpath() {
     local path
     path=$(readlink -f "$1")
     echo "Z:${path//\//\\}"
+}
+
+e2e_unix_pids() {
+    local proc program
+    # Wine names a program's Unix process after its Windows path; the prefix tells ours apart.
+    for proc in /proc/[0-9]*; do
+        { tr '\0' '\n' <"$proc/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+            program=$(tr '\0' '\n' <"$proc/cmdline" | head -n 1) &&
+            [[ ${program,,} == *[\\/]"${1,,}" ]] && basename "$proc"; } 2>/dev/null || true
+    done
 }
 
 e2e_wine() {

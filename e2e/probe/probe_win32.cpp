@@ -46,6 +46,10 @@ const char kHelp[] =
     "                         otherwise ends after TIMEOUT_MS\n"
     "  handle CAPTION         print the handle of the top-level window titled CAPTION as a\n"
     "                         decimal number; exit 1 if there is none\n"
+    "  desktop-handle         print the handle of the desktop window as a decimal number\n"
+    "  terminate NAME         TerminateProcess every process running the executable NAME\n"
+    "                         (any case) with exit code 1; print \"N T\": how many, and the\n"
+    "                         Unix time in ms just before the first; exit 1 if none\n"
     "  wait-gone TIMEOUT_MS NAME...\n"
     "                         look at the process list every 5 ms until no process runs any\n"
     "                         of the executables NAME; print \"NAME T\" for each, T being the\n"
@@ -232,6 +236,36 @@ int waitGone(DWORD timeoutMs, int count, wchar_t** names) {
         Sleep(5);
     }
     return 0;
+}
+
+int terminateProcesses(const wchar_t* name) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return systemError("CreateToolhelp32Snapshot");
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    int ended = 0;
+    unsigned long long firstMs = 0;
+    for (BOOL read = Process32FirstW(snapshot, &entry); read;
+         read = Process32NextW(snapshot, &entry)) {
+        if (lstrcmpiW(entry.szExeFile, name) != 0) {
+            continue;
+        }
+        if (firstMs == 0) {
+            firstMs = unixTimeMs();
+        }
+        HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, entry.th32ProcessID);
+        if (process != nullptr && TerminateProcess(process, 1)) {
+            ++ended;
+        }
+        if (process != nullptr) {
+            CloseHandle(process);
+        }
+    }
+    CloseHandle(snapshot);
+    std::printf("%d %llu\n", ended, firstMs);
+    return ended > 0 ? 0 : kExitNo;
 }
 
 int displayMode() {
@@ -454,6 +488,13 @@ int dispatch(int argc, wchar_t** argv) {
     }
     if (command == L"handle" && argc == 3) {
         return windowHandle(argv[2]);
+    }
+    if (command == L"desktop-handle" && argc == 2) {
+        std::printf("%ld\n", static_cast<long>(reinterpret_cast<intptr_t>(GetDesktopWindow())));
+        return 0;
+    }
+    if (command == L"terminate" && argc == 3) {
+        return terminateProcesses(argv[2]);
     }
     if (command == L"child" && argc == 4) {
         return childInfo(argv[2], argv[3]);

@@ -128,6 +128,8 @@ TEST(SparkIgnition, StaysInsideThePlane) {
         {200.0f, 0.5f, 512 + 200},         // row 0 moves to row 1
         {200.0f, -0.4f, 512 + 200},        // above the plane
         {-0.25f, 2.0f, 2 * 512},           // left of the plane
+        {200.0f, 381.0f, 381 * 512 + 200}, // a spark with no upward speed stays in row 381
+        {200.0f, 383.5f, 381 * 512 + 200}, // below row 381 moves up into it
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.x << "," << c.y);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <limits>
 #include <utility>
 
@@ -81,8 +83,9 @@ TEST_F(WarpFixture, TruncatesHeatAndFloorsTheBurntMapAndStaysInsideThePlane) {
 
 // Between -1 and 0 truncation gives column or row 0 and floor gives -1: the burnt map must
 // take the edge pixel of the same row or column, not the byte before it (the previous row's
-// last pixel, or memory before the plane).
-TEST_F(WarpFixture, PointsJustOffTheTopOrLeftEdgeSampleTheEdgePixel) {
+// last pixel, or memory before the plane). A point exactly on the right or bottom edge must
+// take column 511 or row 383, not column 0 of the next row or the gutter below the plane.
+TEST_F(WarpFixture, PointsOnOrJustOffThePlaneEdgesSampleTheEdgePixel) {
     const struct {
         const char* name;
         float x, y;
@@ -92,6 +95,9 @@ TEST_F(WarpFixture, PointsJustOffTheTopOrLeftEdgeSampleTheEdgePixel) {
         {"above row 0", 100.5f, -0.25f, 100, 0},
         {"off the corner", -0.75f, -0.75f, 0, 0},
         {"just off the left edge", -0.0001f, 200.0f, 0, 200},
+        {"on the right edge", 512.0f, 70.25f, 511 & 0xFF, 70},
+        {"on the bottom edge", 100.5f, 384.0f, 100, 383 & 0xFF},
+        {"on the bottom-right corner", 512.0f, 384.0f, 511 & 0xFF, 383 & 0xFF},
     };
     const Mesh grid = mesh;
     for (const auto& c : cases) {
@@ -156,6 +162,17 @@ TEST_F(WarpFixture, LonePixelInAUniformRegionIsSampled) {
     }
 }
 
+// A float `ulps` representable steps away from v.
+float stepsAway(float v, int ulps) {
+    for (; ulps > 0; --ulps) {
+        v = std::nextafter(v, std::numeric_limits<float>::infinity());
+    }
+    for (; ulps < 0; ++ulps) {
+        v = std::nextafter(v, -std::numeric_limits<float>::infinity());
+    }
+    return v;
+}
+
 // The walk as written, one sample at a time, for comparison with the warp's shortcuts.
 void referenceWarp(const Mesh& mesh, const Plane& heat, const Plane& burnt, Plane& heatOut,
                    Plane& burntOut) {
@@ -185,6 +202,65 @@ void referenceWarp(const Mesh& mesh, const Plane& heat, const Plane& burnt, Plan
                 ry += rightStepY;
             }
         }
+    }
+}
+
+// Cells whose corners' box looks uniform but for pixels that the walk still reaches: by rounding
+// a hair past the box, or in the last of its tiles. Each must be sampled, not filled.
+TEST_F(WarpFixture, CellsThatOnlyLookUniformAreSampled) {
+    const struct {
+        const char* name;
+        std::function<void(Mesh&)> move;  // the nodes taken off the grid
+        int fromX, toX, fromY, toY;       // the source pixels that differ
+        int x, y;                         // an output pixel whose sample lies among them
+    } cases[] = {
+        // Cell (1, 5): its left edge takes 15 steps of 1.75 ulp, each rounded to 2, and ends
+        // just below 16.0, so row 15 samples column 15, left of the corners' columns 16..32.
+        {"left edge rounding left of its leftmost corner",
+         [](Mesh& m) { m.at(1, 5).x = stepsAway(16.0f, 28); }, 15, 15, 0, 383, 16, 95},
+        // Cell (1, 5) folded over its right corners (x = 32): its left edge walks up from 29 ulp
+        // below 48 to 1 ulp above it, so row 15 samples column 48, right of columns 32..47.
+        {"left edge rounding right of its rightmost corner",
+         [](Mesh& m) {
+             m.at(1, 5).x = stepsAway(48.0f, -29);
+             m.at(1, 6).x = stepsAway(48.0f, -1);
+         },
+         48, 48, 0, 383, 16, 95},
+        // The same in y, along the first row of cell (5, 5): up to row 79 above rows 80..96, and,
+        // folded below its bottom corners (y = 96), down to row 112 below rows 96..111.
+        {"top edge rounding above its topmost corner",
+         [](Mesh& m) { m.at(5, 5).y = stepsAway(80.0f, 28); }, 0, 511, 79, 79, 95, 80},
+        {"top edge rounding below its bottommost corner",
+         [](Mesh& m) {
+             m.at(5, 5).y = stepsAway(112.0f, -29);
+             m.at(6, 5).y = stepsAway(112.0f, -1);
+         },
+         0, 511, 112, 112, 95, 80},
+        // Corners of cell (1, 5) from x = 16 to 72.5: the box spans the 8 x 8 tiles of columns 8
+        // to 79, nine of them, and the first row starts in the ninth.
+        {"box of nine tiles, the ninth different", [](Mesh& m) { m.at(1, 5).x = 72.5f; }, 72, 79,
+         0, 383, 16, 80},
+    };
+    const Mesh grid = mesh;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mesh = grid;
+        c.move(mesh);
+        for (int y = 0; y < 384; ++y) {
+            for (int x = 0; x < 512; ++x) {
+                const bool odd = x >= c.fromX && x <= c.toX && y >= c.fromY && y <= c.toY;
+                heat[y * 512 + x] = odd ? 9 : 7;
+                burnt[y * 512 + x] = odd ? 0 : 1;
+            }
+        }
+        Plane expectedHeat, expectedBurnt;
+        referenceWarp(mesh, heat, burnt, expectedHeat, expectedBurnt);
+        ASSERT_EQ(expectedHeat[c.y * 512 + c.x], 9) << "the walk does not reach the odd pixels";
+        warp();
+        EXPECT_EQ(heatOut[c.y * 512 + c.x], 9);
+        EXPECT_EQ(burntOut[c.y * 512 + c.x], 0);
+        EXPECT_EQ(heatOut.bytes, expectedHeat.bytes);
+        EXPECT_EQ(burntOut.bytes, expectedBurnt.bytes);
     }
 }
 

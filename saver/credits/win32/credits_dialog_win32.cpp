@@ -214,6 +214,7 @@ public:
 protected:
     void onLoad() override;
     void onClosing() override;
+    bool onDialogKey(UINT virtualKey) override;
 
 private:
     void layOut();
@@ -345,6 +346,19 @@ void Varnolt_P::onClosing() {
     });
     // Ends the program where it stands: no further fire pass and no window events.
     forms::endProgram();
+}
+
+// The keys every dialog answers: Esc as the close box, Enter as the default button, OK.
+bool Varnolt_P::onDialogKey(UINT virtualKey) {
+    if (virtualKey == VK_ESCAPE) {
+        SendMessageW(handle(), WM_SYSCOMMAND, SC_CLOSE, 0);
+        return true;
+    }
+    if (virtualKey == VK_RETURN) {
+        Cmd_OK_Click();
+        return true;
+    }
+    return false;
 }
 
 void Varnolt_P::lbl_URL_Click() {

@@ -25,6 +25,7 @@ TEST(ArgumentText, FollowsTheProgramName) {
         {L"Varnolt.scr /c:1234", L"/c:1234", L'C'},
         {L"Varnolt.scr /p 1234", L"/p 1234", L'P'},
         {L"Varnolt.scr /a", L"/a", L'A'},
+        {L"Varnolt.scr /z", L"/z", L'Z'},
         {L"Varnolt.scr", L"", 0},
         {L"Varnolt.scr   ", L"", 0},
         {L"", L"", 0},

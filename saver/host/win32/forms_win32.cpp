@@ -98,6 +98,13 @@ void paintFromImage(HWND window, const PersistentImage& image, COLORREF backgrou
     EndPaint(window, &paint);
 }
 
+// One message of an event loop, after the form around the focus has had its dialog keys.
+void dispatch(MSG& message) {
+    if (Form::takesDialogKey(message)) return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
 }  // namespace
 
 int runSkippingFailures(std::initializer_list<Step> steps) {
@@ -141,8 +148,7 @@ int runEventLoop() {
     BOOL got;
     while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
         if (got == -1) return 1;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        dispatch(message);
     }
     return static_cast<int>(message.wParam);
 }
@@ -155,14 +161,13 @@ void doEvents() {
             PostQuitMessage(static_cast<int>(message.wParam));
             return;
         }
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        dispatch(message);
     }
 }
 
 void messageBox(const wchar_t* text) { MessageBoxW(nullptr, text, kApplicationTitle, MB_OK); }
 
-bool startProgram(const std::wstring& path) {
+bool startProgram(const std::wstring& path, HANDLE job) {
     // The command line is the quoted path alone: the program gets no arguments.
     std::wstring commandLine = L"\"" + path + L"\"";
     STARTUPINFOW startup{};
@@ -170,9 +175,23 @@ bool startProgram(const std::wstring& path) {
     startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+    // Suspended until it is in the job, so that not one of its instructions runs outside it.
+    const DWORD flags = job != nullptr ? CREATE_SUSPENDED : 0;
+    if (!CreateProcessW(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, flags, nullptr,
                         nullptr, &startup, &process)) {
         return false;
+    }
+    if (job != nullptr) {
+        // A job that will not take it (this program inside a job that forbids nesting, before
+        // Windows 8) leaves the program running untied: better than no program at all.
+        AssignProcessToJobObject(job, process.hProcess);
+        if (ResumeThread(process.hThread) == static_cast<DWORD>(-1)) {
+            // A program that cannot be let run would sit suspended for ever.
+            TerminateProcess(process.hProcess, 0);
+            CloseHandle(process.hThread);
+            CloseHandle(process.hProcess);
+            return false;
+        }
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
@@ -706,8 +725,7 @@ void Form::showModal() {
             return;
         }
         if (got == -1) return;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        dispatch(message);
     }
 }
 
@@ -788,6 +806,21 @@ bool Form::enableTimer(bool enabled) {
         return true;
     }
     return SetTimer(window_, kTimerId, timerIntervalMs_, nullptr) != 0;
+}
+
+bool Form::takesDialogKey(const MSG& message) {
+    if (message.message != WM_KEYDOWN ||
+        (message.wParam != VK_ESCAPE && message.wParam != VK_RETURN)) {
+        return false;
+    }
+    HWND root = message.hwnd != nullptr ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+    // Only a window of this class carries its form; a message box's keys stay its own.
+    if (root == nullptr ||
+        GetWindowLongPtrW(root, GWLP_WNDPROC) != reinterpret_cast<LONG_PTR>(&Form::windowProc)) {
+        return false;
+    }
+    auto* form = reinterpret_cast<Form*>(GetWindowLongPtrW(root, GWLP_USERDATA));
+    return form != nullptr && form->onDialogKey(static_cast<UINT>(message.wParam));
 }
 
 void Form::destroyed() {

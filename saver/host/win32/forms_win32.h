@@ -45,8 +45,9 @@ void doEvents();
 // when the user has closed it.
 void messageBox(const wchar_t* text);
 // Starts the program file at path as a new process with no arguments, shown normally
-// (SW_SHOWNORMAL), without waiting for it.
-bool startProgram(const std::wstring& path);
+// (SW_SHOWNORMAL), without waiting for it. Given a job, the process is placed in it before it
+// runs its first instruction; a job that refuses it leaves it running outside.
+bool startProgram(const std::wstring& path, HANDLE job = nullptr);
 // Whether path can be opened for reading (a folder cannot); leaves no error state behind.
 bool canOpenForReading(const std::wstring& path);
 
@@ -306,6 +307,11 @@ public:
     bool setTimerInterval(UINT intervalMs);
     bool enableTimer(bool enabled);
 
+    // Hands Esc and Enter pressed inside a form to its onDialogKey before the control with the
+    // focus sees them; true when the form took the key, which then goes no further. Every
+    // event loop of the program asks this first.
+    static bool takesDialogKey(const MSG& message);
+
 protected:
     virtual void onLoad() {}
     // Before every unload, from unload() or a close request (the close box, Alt+F4, WM_CLOSE).
@@ -313,6 +319,9 @@ protected:
     // When the window goes, also when its parent destroys it without a close request.
     virtual void onUnload() {}
     virtual void onTimer() {}
+    // VK_ESCAPE or VK_RETURN pressed in the form; true when handled. Forms that are no dialogs
+    // leave both keys to their controls.
+    virtual bool onDialogKey(UINT /*virtualKey*/) { return false; }
     // A control's notification (WM_COMMAND): its identifier and notification code.
     virtual void onCommand(int /*id*/, int /*code*/) {}
     // Every other message; return a value to handle it, nothing for the default handling.

@@ -28,6 +28,20 @@ constexpr wchar_t kRendererMissingMessage[] =
 Varnolt_S saverWindow;
 Varnolt_R previewWindow;
 
+// The lock of one saver or credits dialog at a time in the user's session.
+constexpr wchar_t kInstanceLockName[] = L"Local\\Varnolt.ScreenSaver";
+
+// Takes the instance lock for the whole run; false when another host already holds it. The
+// window test alone misses a host started moments before, whose window is not made yet.
+bool takeInstanceLock() {
+    HANDLE lock = CreateMutexW(nullptr, FALSE, kInstanceLockName);
+    // Denied: held by a host of another security context (an elevated one) in this session.
+    // Any other failure leaves the window test alone to keep a second saver out.
+    if (lock == nullptr) return GetLastError() != ERROR_ACCESS_DENIED;
+    // The handle stays open until the program ends, which lets the lock go, however it ends.
+    return GetLastError() != ERROR_ALREADY_EXISTS;
+}
+
 bool FileExists(std::wstring path) {
     if (!path.empty() && path.back() == L'\\') path.pop_back();
     return forms::canOpenForReading(path);
@@ -40,6 +54,10 @@ void Main() {
     const HWND saverRunning = FindWindowA(nullptr, "Varnolt_Main");
     const HWND creditsShown = FindWindowA(nullptr, "Varnolt(ScreenSaver)");
     if (saverRunning != nullptr || creditsShown != nullptr) forms::endProgram();
+    // Only the saver and the credits dialog take the lock: previews run side by side, and a
+    // start that ends at once must not keep a real one from starting.
+    const bool showsSaverOrCredits = letter == L'S' || letter == L'C' || text.empty();
+    if (showsSaverOrCredits && !takeInstanceLock()) forms::endProgram();
 
     if (letter == L'P') {
         // No usable parent: nothing could show or end the preview, so the host ends now.

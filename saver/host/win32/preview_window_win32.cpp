@@ -13,6 +13,17 @@ namespace {
 // The still of the burning desktop, 152 x 112 pixels, stored as a JPEG resource.
 constexpr wchar_t kPreviewPictureResource[] = L"PREVIEW_JPEG";
 
+// A preview area is a small part of some window. The desktop is none: a preview there would
+// cover the screen and, as the desktop never goes, nothing would end it; nor is a window whose
+// inside is larger than the primary monitor.
+bool isPreviewArea(HWND parent) {
+    if (parent == GetDesktopWindow() || parent == GetShellWindow()) return false;
+    RECT inside{};
+    if (!GetClientRect(parent, &inside)) return false;
+    return inside.right - inside.left <= GetSystemMetrics(SM_CXSCREEN) &&
+           inside.bottom - inside.top <= GetSystemMetrics(SM_CYSCREEN);
+}
+
 }  // namespace
 
 Varnolt_R::Varnolt_R()
@@ -78,7 +89,7 @@ bool setUpPreview(const std::wstring& argumentText, Varnolt_R& window) {
     });
     // With no usable parent the window could never be seen, sized or closed, and the host
     // would live on for nothing: the set-up ends here instead.
-    if (parentHandle == 0 || !IsWindow(parent)) return false;
+    if (parentHandle == 0 || !IsWindow(parent) || !isPreviewArea(parent)) return false;
     forms::runSkippingFailures({
         {"load Varnolt_R", [&] { return window.load(); }},
         {"become a child window",

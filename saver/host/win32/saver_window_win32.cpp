@@ -2,6 +2,7 @@
 #include "saver_window_win32.h"
 
 #include <cstdio>
+#include <string_view>
 
 #include "form_numbers.h"
 #include "host_values_win32.h"
@@ -28,6 +29,38 @@ public:
         return ended;
     }
 };
+
+// A job that ends every process in it when its last handle closes. The host holds the only
+// handle, so the system closes it when the host dies, also when it is killed from outside, and
+// a renderer it started cannot burn on full screen with nobody left to stop it.
+HANDLE createKillOnCloseJob() {
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (job == nullptr) return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        CloseHandle(job);
+        return nullptr;
+    }
+    return job;
+}
+
+// The user's screen-saver setting as the profile keeps it ("1" or "0"), which no renderer
+// touches: the flag in memory is already a renderer's "off" while one from an earlier run (or
+// started by anyone else) still burns, and giving that back would leave the system without a
+// screen saver until the next logon. False when the profile holds no such value.
+bool readProfileScreenSaverActive(BOOL& active) {
+    wchar_t text[4] = {};
+    DWORD size = sizeof text;
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", L"ScreenSaveActive",
+                     RRF_RT_REG_SZ, nullptr, text, &size) != ERROR_SUCCESS) {
+        return false;
+    }
+    const std::wstring_view setting = text;
+    if (setting != L"0" && setting != L"1") return false;
+    active = setting == L"1" ? TRUE : FALSE;
+    return true;
+}
 
 bool sameMode(const DEVMODEW& a, const DEVMODEW& b) {
     return a.dmPelsWidth == b.dmPelsWidth && a.dmPelsHeight == b.dmPelsHeight &&
@@ -114,8 +147,10 @@ void Varnolt_S::startRenderer() {
         // ends by itself: a terminated one would leave the system without a screen saver.
         {"read the screen-saver flag",
          [&] {
-             found.screenSaverRead = SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0,
-                                                           &found.screenSaverActive, 0) != FALSE;
+             found.screenSaverRead =
+                 readProfileScreenSaverActive(found.screenSaverActive) ||
+                 SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &found.screenSaverActive,
+                                       0) != FALSE;
              return found.screenSaverRead;
          }},
         {"read the display mode",
@@ -125,7 +160,10 @@ void Varnolt_S::startRenderer() {
                  EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &found.displayMode) != FALSE;
              return found.displayModeRead;
          }},
-        {"start the renderer", [&] { return forms::startProgram(rendererPath); }},
+        {"tie the renderer to the host",
+         [&] { return (rendererJob = createKillOnCloseJob()) != nullptr; }},
+        // Without a job the renderer starts as before, only untied.
+        {"start the renderer", [&] { return forms::startProgram(rendererPath, rendererJob); }},
     });
     // A start that failed is not tried again.
     firstTick = false;

@@ -32,6 +32,8 @@ private:
     bool firstTick = false;
     std::wstring rendererPath;
     SystemState found;
+    // Ends the renderer when the host ends, however it ends; never closed before that.
+    HANDLE rendererJob = nullptr;
 };
 
 }  // namespace varnolt

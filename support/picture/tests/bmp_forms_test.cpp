@@ -2,6 +2,9 @@
 // the two run-length encodings, and alpha.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "picture_file.h"
 #include "test_pictures.h"
 
@@ -51,6 +54,23 @@ RawPicture fewColours(int width, int height, int colours, bool extremes) {
     return picture;
 }
 
+// The levels 0..max of each channel, scaled to 8 bits and rounded, one a pixel: the levels
+// between 0 and the maximum are where a scale that truncates goes wrong (5-bit 3 is 25, not 24).
+RawPicture channelLevels(int width, int height, int maxRed, int maxGreen, int maxBlue) {
+    RawPicture picture{width, height, 3, {}};
+    const int maxes[3] = {maxRed, maxGreen, maxBlue};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                const int level = (x + width * y + 5 * c) % (maxes[c] + 1);
+                picture.pixels.push_back(
+                    static_cast<unsigned char>(std::lround(level * 255.0 / maxes[c])));
+            }
+        }
+    }
+    return picture;
+}
+
 BmpForm form(int bits, int headerSize = 40, bool topDown = false, bool bitfields = false,
              uint32_t red = 0, uint32_t green = 0, uint32_t blue = 0, uint32_t alpha = 0) {
     BmpForm f;
@@ -79,6 +99,10 @@ TEST(BmpForms, DecodesEveryDepthAndLayoutExactly) {
         {"8 bits top down", fewColours(6, 4, 7, false), form(8, 40, true)},
         {"16 bits, 5-5-5", fewColours(5, 4, 8, true), form(16)},
         {"16 bits, 5-6-5 masks", fewColours(5, 4, 8, true),
+         form(16, 40, false, true, 0xF800, 0x07E0, 0x001F)},
+        // 8 x 8 pixels show every level of a 6-bit channel, and of a 5-bit one twice.
+        {"16 bits, 5-5-5, every level", channelLevels(8, 8, 31, 31, 31), form(16)},
+        {"16 bits, 5-6-5 masks, every level", channelLevels(8, 8, 31, 63, 31),
          form(16, 40, false, true, 0xF800, 0x07E0, 0x001F)},
         {"16 bits, 4-4-4 masks in the header", fewColours(5, 4, 8, true),
          form(16, 124, true, true, 0x0F00, 0x00F0, 0x000F)},
@@ -112,6 +136,32 @@ Bytes pixelsOf(std::initializer_list<const unsigned char*> pixels) {
     return out;
 }
 
+Bytes repeated(const unsigned char* pixel, int count) {
+    Bytes out;
+    for (int i = 0; i < count; ++i) {
+        out.insert(out.end(), pixel, pixel + 3);
+    }
+    return out;
+}
+
+// RLE8 or RLE4 data for rows of `width` pixels, each red up to column 1024 and blue after it.
+Bytes redThenBlueRows(int width, int height, bool four) {
+    Bytes out;
+    const auto runs = [&out, four](int count, unsigned char index) {
+        for (; count > 0; count -= 255) {
+            out.push_back(static_cast<unsigned char>(count < 255 ? count : 255));
+            out.push_back(four ? static_cast<unsigned char>(index << 4 | index) : index);
+        }
+    };
+    for (int y = 0; y < height; ++y) {
+        runs(1024, 1);
+        runs(width - 1024, 3);
+        out.insert(out.end(), {0, 0});
+    }
+    out.insert(out.end(), {0, 1});
+    return out;
+}
+
 TEST(BmpForms, DecodesRunLengthRows) {
     struct Case {
         const char* name;
@@ -139,6 +189,11 @@ TEST(BmpForms, DecodesRunLengthRows) {
          pixelsOf({B, B})},
         {"RLE8 jumping past the top", 2, 2, 8, 1, {2, 1, 0, 2, 0, 5}, pixelsOf({K, K, R, R})},
         {"RLE8 index past the palette", 1, 1, 8, 1, {1, 200, 0, 1}, pixelsOf({K})},
+        // Only the first 1024 columns are kept: the rest of a row must not run into the next.
+        {"RLE8 wider than the kept region", 1030, 2, 8, 1, redThenBlueRows(1030, 2, false),
+         repeated(R, 2 * 1024)},
+        {"RLE4 wider than the kept region", 1300, 2, 4, 2, redThenBlueRows(1300, 2, true),
+         repeated(R, 2 * 1024)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,7 +202,7 @@ TEST(BmpForms, DecodesRunLengthRows) {
         Bytes got = loadBmp(testing::bmpAround(c.width, c.height, c.bits, c.compression,
                                                kPalette, c.data),
                             &width, &height);
-        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(width, std::min(c.width, 1024));
         EXPECT_EQ(height, c.height);
         EXPECT_EQ(got, c.expected);
     }

@@ -172,6 +172,21 @@ Bytes cut(Bytes bytes, std::size_t keep) {
     return bytes;
 }
 
+void setLe32(Bytes* bytes, std::size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        (*bytes)[at + i] = static_cast<unsigned char>(value >> (8 * i));
+    }
+}
+
+// A BMP made with a 40-byte info header, that header cut to its first `size` bytes.
+Bytes withInfoHeaderOf(Bytes bmp, uint32_t size) {
+    bmp.erase(bmp.begin() + 14 + size, bmp.begin() + 14 + 40);
+    setLe32(&bmp, 2, static_cast<uint32_t>(bmp.size()));
+    setLe32(&bmp, 10, 14 + size);
+    setLe32(&bmp, 14, size);
+    return bmp;
+}
+
 std::size_t findMarker(const Bytes& bytes, unsigned char marker) {
     for (std::size_t i = 0; i + 1 < bytes.size(); ++i) {
         if (bytes[i] == 0xFF && bytes[i + 1] == marker) {
@@ -223,6 +238,12 @@ TEST(PictureFile, RefusesBadFilesWithOneLineNamingThem) {
     Bytes tooTallBmp = testing::encodeBmp(testing::patternPicture(2, 2));
     tooTallBmp[22] = 0x01;  // height 0x00004001 = 16385
     tooTallBmp[23] = 0x40;
+    // A palette of 257 colours would run past the 256 entries the reader holds.
+    Bytes bigPalette = testing::bmpAround(2, 2, 8, 0, Bytes(257 * 4, 0), Bytes(8, 0));
+    // 2 x 2 pixels of 24 bits whose pixel data is said to start one byte before the headers end.
+    const Bytes small = testing::bmpAround(2, 2, 24, 0, {}, Bytes(16, 0x55));
+    Bytes offsetInHeaders = small;
+    setLe32(&offsetInHeaders, 10, 14 + 40 - 1);
 
     struct Case {
         const char* name;
@@ -294,6 +315,22 @@ TEST(PictureFile, RefusesBadFilesWithOneLineNamingThem) {
         {"BMP of 16 bits and RLE8", "rle16.bmp",
          [&](const std::string& p) { testing::writeFile(p, rle16); },
          "is not a valid BMP picture (16 bits a pixel with compression 1 is not supported)"},
+        {"BMP with a palette of 257 colours", "palette.bmp",
+         [&](const std::string& p) { testing::writeFile(p, bigPalette); },
+         "is not a valid BMP picture (a palette of 257 colours)"},
+        // Each holds the size, depth and compression of the picture, enough to decode it from.
+        {"BMP with a 16-byte info header", "info16.bmp",
+         [&](const std::string& p) { testing::writeFile(p, withInfoHeaderOf(small, 16)); },
+         "is not a valid BMP picture (header of 16 bytes)"},
+        {"BMP with a 20-byte info header", "info20.bmp",
+         [&](const std::string& p) { testing::writeFile(p, withInfoHeaderOf(small, 20)); },
+         "is not a valid BMP picture (header of 20 bytes)"},
+        {"BMP with a 24-byte info header", "info24.bmp",
+         [&](const std::string& p) { testing::writeFile(p, withInfoHeaderOf(small, 24)); },
+         "is not a valid BMP picture (header of 24 bytes)"},
+        {"BMP whose pixel data starts inside its headers", "offset.bmp",
+         [&](const std::string& p) { testing::writeFile(p, offsetInHeaders); },
+         "is not a valid BMP picture (its pixel data would start inside its headers)"},
     };
 
     ScratchFolder folder;

@@ -39,7 +39,7 @@ Bytes encodePngByHand(const RawPicture& picture, int bitDepth, bool interlaced);
 void refreshPngCrcs(Bytes* png);
 
 // The forms of BMP a reader meets; the picture's colours must fit the form (at most 2^bits
-// colours for a palette, 0 or 255 in each channel for 16 bits).
+// colours for a palette, and for 16 bits channel values that its masks' levels hold, rounded).
 struct BmpForm {
     int bits = 24;
     int headerSize = 40;  // 12 (OS/2), 40, or 124 (masks inside the header)

@@ -80,9 +80,18 @@ private:
 TEST(BurnOutputs, ExistingFilesKeepTheirLinksAndMode) {
     ScratchFolder folder;
     writeDesktop(folder);
+    // What every case must leave, byte for byte: the GIF written where nothing was.
+    ProgramResult first = testing::runProgram(burnArgs(folder, folder.file("fresh.gif")));
+    ASSERT_EQ(first.exitStatus, 0) << first.err;
+    const Bytes fresh = testing::readFile(folder.file("fresh.gif"));
+    ASSERT_EQ(testing::gifFrameCount(fresh), 3);
     testing::writeFile(folder.file("shared.gif"), std::string("old"));
     chmod(folder.file("shared.gif").c_str(), 0640);
     ASSERT_EQ(link(folder.file("shared.gif").c_str(), folder.file("shared-too.gif").c_str()), 0);
+    // Copied into in place, a longer old content must not outlast the new one.
+    testing::writeFile(folder.file("long.gif"), Bytes(fresh.size() * 3, 0x55));
+    chmod(folder.file("long.gif").c_str(), 0660);
+    ASSERT_EQ(link(folder.file("long.gif").c_str(), folder.file("long-too.gif").c_str()), 0);
     std::filesystem::create_directory(folder.file("sub"));
     testing::writeFile(folder.file("sub/target.gif"), std::string("old"));
     chmod(folder.file("sub/target.gif").c_str(), 0604);
@@ -103,6 +112,7 @@ TEST(BurnOutputs, ExistingFilesKeepTheirLinksAndMode) {
     };
     const Case cases[] = {
         {"hard link", "shared.gif", "shared-too.gif", 0640},
+        {"hard link to a longer file", "long.gif", "long-too.gif", 0660},
         {"symbolic link into a subfolder", "link.gif", "sub/target.gif", 0604},
         {"lone file", "lone.gif", "lone.gif", 0600},
     };
@@ -112,7 +122,9 @@ TEST(BurnOutputs, ExistingFilesKeepTheirLinksAndMode) {
         ProgramResult run = testing::runProgram(burnArgs(folder, folder.file(c.given)));
         ASSERT_TRUE(run.exited);
         EXPECT_EQ(run.exitStatus, 0) << run.err;
-        EXPECT_EQ(testing::gifFrameCount(testing::readFile(folder.file(c.written))), 3);
+        const Bytes written = testing::readFile(folder.file(c.written));
+        EXPECT_EQ(written.size(), fresh.size());
+        EXPECT_TRUE(written == fresh) << "not the GIF that a fresh file gets";
         struct stat after = statOf(folder.file(c.written));
         EXPECT_EQ(after.st_mode & 07777, c.mode);
         EXPECT_EQ(after.st_nlink, before.st_nlink);
@@ -121,6 +133,7 @@ TEST(BurnOutputs, ExistingFilesKeepTheirLinksAndMode) {
     }
     EXPECT_EQ(statOf(folder.file("shared.gif")).st_ino,
               statOf(folder.file("shared-too.gif")).st_ino);
+    EXPECT_EQ(statOf(folder.file("long.gif")).st_ino, statOf(folder.file("long-too.gif")).st_ino);
     EXPECT_TRUE(S_ISLNK(statOf(folder.file("link.gif")).st_mode));
     EXPECT_EQ(folder.list(), names);
     EXPECT_EQ(std::filesystem::directory_iterator(folder.file("sub"))->path().filename(),

@@ -124,5 +124,52 @@ TEST(PreviewWindow, RefusesAParentThatIsNoWindow) {
     }
 }
 
+// The desktop, or a window whose inside is larger than the primary monitor, is no preview area:
+// a preview there would cover the screen with nothing to end it. One just the screen's size is.
+TEST(PreviewWindow, RefusesTheDesktopAndParentsLargerThanTheScreen) {
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = parentProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"PreviewTestLargeParent";
+    RegisterClassW(&windowClass);
+    struct Case {
+        const char* name;
+        int width, height;  // 0: the desktop window
+        bool usable;
+    };
+    const Case cases[] = {
+        {"desktop", 0, 0, false},
+        {"wider than the screen", screenWidth + 1, 200, false},
+        {"taller than the screen", 300, screenHeight + 1, false},
+        {"the screen's size", screenWidth, screenHeight, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND parent = GetDesktopWindow();
+        if (c.width != 0) {
+            parent = CreateWindowExW(0, windowClass.lpszClassName, L"Large Area", WS_POPUP, 0, 0,
+                                     c.width, c.height, nullptr, nullptr, windowClass.hInstance,
+                                     nullptr);
+            ASSERT_NE(parent, nullptr);
+            RECT inside{};
+            GetClientRect(parent, &inside);
+            ASSERT_EQ(inside.right, c.width);
+            ASSERT_EQ(inside.bottom, c.height);
+        }
+        Varnolt_R preview;
+        const std::wstring text =
+            L"/p " + std::to_wstring(static_cast<long>(reinterpret_cast<intptr_t>(parent)));
+        EXPECT_EQ(setUpPreview(text, preview), c.usable);
+        EXPECT_EQ(preview.loaded(), c.usable);
+        if (c.width != 0) {
+            DestroyWindow(parent);
+            pumpFor(100);
+        }
+        EXPECT_FALSE(preview.loaded());
+    }
+}
+
 }  // namespace
 }  // namespace varnolt
