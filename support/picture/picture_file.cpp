@@ -240,6 +240,8 @@ bool PictureFile::read(std::FILE* file, const std::string& name, bool whole,
     }
     width_ = region.width();
     height_ = region.height();
+    fullWidth_ = report.width;
+    fullHeight_ = report.height;
     orientation_ = report.orientation;
     pixels_ = region.takePixels();
     if (whole && orientation_ != 1) {
@@ -250,6 +252,7 @@ bool PictureFile::read(std::FILE* file, const std::string& name, bool whole,
         }
         if (swapsSides(orientation_)) {
             std::swap(width_, height_);
+            std::swap(fullWidth_, fullHeight_);
         }
     }
     return true;

@@ -53,6 +53,10 @@ public:
     // The kept pixels, 3 bytes each in the order blue, green, red, rows top first; empty
     // before a picture has been read.
     const std::vector<unsigned char>& pixels() const { return pixels_; }
+    // The whole picture's size as the file gives it, before any shrinking or cropping, the
+    // same way round as width() and height().
+    int fullWidth() const { return fullWidth_; }
+    int fullHeight() const { return fullHeight_; }
     // The Exif orientation the file gives (1 to 8; 1, upright, when it gives none).
     int orientation() const { return orientation_; }
 
@@ -63,6 +67,8 @@ private:
 
     int width_ = 0;
     int height_ = 0;
+    int fullWidth_ = 0;
+    int fullHeight_ = 0;
     int orientation_ = 1;
     std::vector<unsigned char> pixels_;
 };

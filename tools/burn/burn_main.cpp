@@ -266,14 +266,14 @@ int runBurn(const BurnOptions& options) {
     const bool fromInput = options.picturePath == "-";
     const std::string name = fromInput ? "standard input" : options.picturePath;
     auto picture = std::make_unique<PictureFile>();
-    FitPlan plan(options.fit);
     bool loaded = false;
     if (options.fit == Fit::crop) {
         loaded = fromInput ? picture->load(stdin, name, &error)
                            : picture->load(options.picturePath, &error);
     } else {
-        loaded = fromInput ? picture->loadWhole(stdin, name, plan.needed(), &error)
-                           : picture->loadWhole(options.picturePath, plan.needed(), &error);
+        const NeededSize needed = fitNeeds(options.fit);
+        loaded = fromInput ? picture->loadWhole(stdin, name, needed, &error)
+                           : picture->loadWhole(options.picturePath, needed, &error);
     }
     if (!loaded) {
         return stop(kExitBadInput, error);
@@ -341,7 +341,7 @@ int runBurn(const BurnOptions& options) {
                      DesktopPixels(picture->width(), picture->height(), picture->pixels().data()),
                      builtInCoolingMap());
     } else {
-        const Pixels fitted = plan.fitPicture(*picture);
+        const Pixels fitted = fitPicture(*picture, options.fit);
         picture.reset();
         effect->init(frame.data(),
                      DesktopPixels(fitted.width, fitted.height, fitted.bytes.data()),

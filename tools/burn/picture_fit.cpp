@@ -24,45 +24,47 @@ void resizeRegion(const unsigned char* src, int srcWidth, int srcHeight, unsigne
                         STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_SRGB, nullptr, s0, t0, s1, t1);
 }
 
-}  // namespace
-
-void FitPlan::plan(int uprightWidth, int uprightHeight) {
+// The size the whole picture is scaled to.
+std::pair<double, double> scaledSize(int uprightWidth, int uprightHeight, Fit fit) {
     const double across = static_cast<double>(kFrameWidth) / uprightWidth;
     const double down = static_cast<double>(kFrameHeight) / uprightHeight;
-    const double scale = fit_ == Fit::cover ? std::max(across, down) : std::min(across, down);
-    scaledWidth_ = uprightWidth * scale;
-    scaledHeight_ = uprightHeight * scale;
+    const double scale = fit == Fit::cover ? std::max(across, down) : std::min(across, down);
+    return {uprightWidth * scale, uprightHeight * scale};
 }
 
-NeededSize FitPlan::needed() {
-    return [this](int width, int height) {
-        plan(width, height);
-        return std::pair{static_cast<int>(std::ceil(scaledWidth_)),
-                         static_cast<int>(std::ceil(scaledHeight_))};
+}  // namespace
+
+NeededSize fitNeeds(Fit fit) {
+    return [fit](int width, int height) {
+        const auto [w, h] = scaledSize(width, height, fit);
+        return std::pair{static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h))};
     };
 }
 
-Pixels FitPlan::fitPicture(const PictureFile& picture) const {
+Pixels fitPicture(const PictureFile& picture, Fit fit) {
     Pixels frame{kFrameWidth, kFrameHeight,
                  std::vector<unsigned char>(static_cast<std::size_t>(kFramePixels) * 3, 0)};
-    if (picture.width() <= 0 || picture.height() <= 0 || scaledWidth_ <= 0) {
+    if (picture.width() <= 0 || picture.height() <= 0) {
         return frame;
     }
-    if (fit_ == Fit::cover) {
+    const auto [scaledWidth, scaledHeight] =
+        scaledSize(picture.fullWidth(), picture.fullHeight(), fit);
+    if (fit == Fit::cover) {
         // The frame is the middle of the scaled picture: a window of these fractions of it.
-        const float s = static_cast<float>((1 - kFrameWidth / scaledWidth_) / 2);
-        const float t = static_cast<float>((1 - kFrameHeight / scaledHeight_) / 2);
+        const float s = static_cast<float>((1 - kFrameWidth / scaledWidth) / 2);
+        const float t = static_cast<float>((1 - kFrameHeight / scaledHeight) / 2);
         resizeRegion(picture.pixels().data(), picture.width(), picture.height(),
                      frame.bytes.data(), kFrameWidth, kFrameHeight, kFrameWidth * 3,
                      std::max(0.0f, s), std::max(0.0f, t), std::min(1.0f, 1 - s),
                      std::min(1.0f, 1 - t));
         return frame;
     }
-    const int width = std::clamp(static_cast<int>(std::lround(scaledWidth_)), 1, kFrameWidth);
-    const int height = std::clamp(static_cast<int>(std::lround(scaledHeight_)), 1, kFrameHeight);
+    const int width = std::clamp(static_cast<int>(std::lround(scaledWidth)), 1, kFrameWidth);
+    const int height = std::clamp(static_cast<int>(std::lround(scaledHeight)), 1, kFrameHeight);
     const int left = (kFrameWidth - width) / 2;
     const int top = (kFrameHeight - height) / 2;
-    unsigned char* corner = frame.bytes.data() + (static_cast<std::size_t>(top) * kFrameWidth + left) * 3;
+    unsigned char* corner =
+        frame.bytes.data() + (static_cast<std::size_t>(top) * kFrameWidth + left) * 3;
     resizeRegion(picture.pixels().data(), picture.width(), picture.height(), corner, width,
                  height, kFrameWidth * 3, 0, 0, 1, 1);
     return frame;
