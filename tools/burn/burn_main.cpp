@@ -261,9 +261,25 @@ int runBurn(const BurnOptions& options) {
         return stop(kExitWriteFailed, message);
     };
 
+    // A terminal is neither a picture nor a place for a GIF: reading would wait for typing,
+    // and writing would fill the screen with binary.
+    const bool fromInput = options.picturePath == "-";
+    if (fromInput && isatty(STDIN_FILENO)) {
+        return stop(kExitBadInput,
+                    "standard input is a terminal; name the picture, or send it through a pipe");
+    }
+    for (const auto& [option, path] : {std::pair{"--gif", &options.gifPath},
+                                       std::pair{"--webp", &options.webpPath},
+                                       std::pair{"--raw", &options.rawPath}}) {
+        if (*path == "-" && isatty(STDOUT_FILENO)) {
+            return stop(kExitBadInput, std::string(option) +
+                                           " - would write onto the terminal; send standard "
+                                           "output to a file or a pipe");
+        }
+    }
+
     // The picture, and the desktop the effect burns made of it.
     std::string error;
-    const bool fromInput = options.picturePath == "-";
     const std::string name = fromInput ? "standard input" : options.picturePath;
     auto picture = std::make_unique<PictureFile>();
     bool loaded = false;

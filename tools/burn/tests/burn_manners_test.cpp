@@ -182,6 +182,38 @@ TEST(BurnManners, TerminalGetsASummaryLineUnlessQuiet) {
                     .find("orientation") == std::string::npos);
 }
 
+TEST(BurnManners, TerminalIsNeitherPictureNorAnimation) {
+    int terminal = -1;
+    int side = -1;
+    ASSERT_EQ(openpty(&terminal, &side, nullptr, nullptr, nullptr), 0);
+    fcntl(terminal, F_SETFD, FD_CLOEXEC);
+    fcntl(side, F_SETFD, FD_CLOEXEC);
+    const std::string name = ttyname(side);
+    ScratchFolder folder;
+    testing::writeFile(folder.file("desktop.png"),
+                       testing::encodePng(testing::patternPicture(16, 16)));
+    const struct {
+        std::vector<std::string> args;
+        const char* stdinPath;
+        const char* stdoutPath;
+        const char* expected;
+    } cases[] = {
+        {{"-", "--hashes"}, name.c_str(), "", "standard input is a terminal"},
+        {{folder.file("desktop.png"), "--webp", "-"}, "", name.c_str(),
+         "--webp - would write onto the terminal"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        testing::RunningProgram program(withBurn(c.args), c.stdoutPath, c.stdinPath);
+        const ProgramResult run = program.wait(std::chrono::seconds(60));
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_NE(run.err.find(c.expected), std::string::npos) << run.err;
+    }
+    close(side);
+    close(terminal);
+    EXPECT_EQ(folder.list(), std::vector<std::string>{"desktop.png"});
+}
+
 TEST(BurnManners, EarlierRunsFramesAreRefusedOrRemovedWithOverwrite) {
     ScratchFolder folder;
     testing::writeFile(folder.file("desktop.png"),
