@@ -26,48 +26,43 @@ std::size_t packedSize(int w, int h) {
 
 }  // namespace
 
-BurnEffect::BurnEffect(const PerformanceCounter& counter) : timer(counter) {}
+BurnEffect::BurnEffect(const PerformanceCounter& counter, const EffectKernels& kernels)
+    : timer(counter), kernels(kernels) {}
 
 // The planes and tables are allocated by their containers; should memory run out, the
 // std::bad_alloc ends the renderer, which cannot burn without them.
-int BurnEffect::init(uint32_t* frame, const DesktopPicture& desktop, CoolingMap coolingMap) {
+void BurnEffect::init(uint32_t* frame, const DesktopPicture& desktop, CoolingMap coolingMap) {
     timer.reset();
-    rowOffset1024.resize(kPlaneHeight);
-    rowOffset512.resize(kPlaneHeight);
-    for (int y = 0; y < kPlaneHeight; ++y) {
-        rowOffset1024[y] = y * kFrameWidth;
-        rowOffset512[y] = y * kPlaneWidth;
-    }
     cells.active.fill(1);
     buildFirePalette(firePalette);
     initMesh(mesh);
     cooling = std::move(coolingMap);
 
-    desktopWidth = desktop.width();
-    desktopHeight = desktop.height();
-    const std::size_t size = packedSize(desktopWidth, desktopHeight);
+    // The picture's packed copy serves only to fill desktopFrame.
+    int width = desktop.width();
+    int height = desktop.height();
+    const std::size_t size = packedSize(width, height);
     if (size == 0) {
-        desktopWidth = desktopHeight = 0;
+        width = height = 0;
     }
     // A picture that copies nothing burns as black.
-    desktopPixels.assign(size, 0);
+    std::vector<unsigned char> pixels(size, 0);
     if (size != 0) {
-        desktop.copyPixelsTo(desktopPixels.data());
+        desktop.copyPixelsTo(pixels.data());
     }
 
     // Only the top-left 1024 x 768 pixels are shown; where the picture ends the frame is black.
     desktopFrame.assign(kFramePixels, 0);
-    const int rows = std::min(desktopHeight, kFrameHeight);
-    const int columns = std::min(desktopWidth, kFrameWidth);
+    const int rows = std::min(height, kFrameHeight);
+    const int columns = std::min(width, kFrameWidth);
     for (int y = 0; y < rows; ++y) {
-        const unsigned char* src = desktopPixels.data() + static_cast<std::size_t>(y) * desktopWidth * 3;
+        const unsigned char* src = pixels.data() + static_cast<std::size_t>(y) * width * 3;
         uint32_t* dst = desktopFrame.data() + y * kFrameWidth;
         for (int x = 0; x < columns; ++x, src += 3) {
             dst[x] = static_cast<uint32_t>(src[2]) << 16 | static_cast<uint32_t>(src[1]) << 8 | src[0];
         }
     }
     copyDesktopToFrame(desktopFrame.data(), frame);
-    return 0;
 }
 
 }  // namespace varnolt

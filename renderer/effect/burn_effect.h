@@ -9,6 +9,7 @@
 #include "cooling_map.h"
 #include "desktop_picture.h"
 #include "effect_geometry.h"
+#include "effect_kernels.h"
 #include "fire_palette.h"
 #include "frame_timer.h"
 #include "heat.h"
@@ -22,15 +23,18 @@ namespace varnolt {
 enum class EffectStep { BurnFront, Mesh, Heat, Warp, Composite };
 constexpr int kEffectSteps = 5;
 
+// The effect's state, all of it read or written by the frames, and the frame driver.
 class BurnEffect {
 public:
-    explicit BurnEffect(const PerformanceCounter& counter = steadyCounter());
+    // The kernels are those of the instruction-set level in force unless others are given.
+    explicit BurnEffect(const PerformanceCounter& counter = steadyCounter(),
+                        const EffectKernels& kernels = chooseEffectKernels());
     BurnEffect(const BurnEffect&) = delete;
     BurnEffect& operator=(const BurnEffect&) = delete;
-    virtual ~BurnEffect() = default;
 
-    // Fills the tables, takes a copy of the desktop and draws it into the 1024 x 768 frame.
-    int init(uint32_t* frame, const DesktopPicture& desktop, CoolingMap cooling);
+    // Fills the tables, takes the desktop's top-left 1024 x 768 pixels and draws them into the
+    // frame.
+    void init(uint32_t* frame, const DesktopPicture& desktop, CoolingMap cooling);
     // Advances the simulation by one step and draws it into the frame.
     void renderFrame(uint32_t* frame) {
         renderFrameSteps(frame, [](EffectStep) {});
@@ -39,25 +43,26 @@ public:
     template <typename AfterStep>
     void renderFrameSteps(uint32_t* frame, AfterStep&& afterStep);
 
+    // Read by no frame: the renderer ends with exit code 10 when its counter cannot be read.
     FrameTimer timer;
+    EffectKernels kernels;
     SparkPool sparks;
     Mesh mesh;
     BurnFrontList front;
     CellGrid cells;
 
     Plane heat;
-    Plane heatAux;
+    // One plane in two roles a frame. Diffusion writes the active cells' new heat into it, then
+    // it and heat change places; the warp then writes the new heat, warped, into it for
+    // compositing to draw. The cells that the next diffusion leaves alone keep that warped heat,
+    // which becomes the new heat there: a plane for each role would need it copied every frame.
+    Plane warpedHeat;
     Plane burntMap;
     Plane warpedBurntMap;
-    std::vector<int32_t> rowOffset512;
-    std::vector<int32_t> rowOffset1024;
     FirePalette firePalette{};
     CoolingMap cooling;
     CoolingScroll coolingScroll;
 
-    int desktopWidth = 0;
-    int desktopHeight = 0;
-    std::vector<unsigned char> desktopPixels;
     // The desktop's top-left 1024 x 768 pixels as 0x00RRGGBB, black where the picture ends;
     // compositing reads the desktop from here.
     std::vector<uint32_t> desktopFrame;
@@ -71,14 +76,15 @@ void BurnEffect::renderFrameSteps(uint32_t* frame, AfterStep&& afterStep) {
     ignitionOffset = advanceBurnFront(front, {heat, burntMap, cells, random}, sparks.slots[0],
                                       ignitionOffset);
     afterStep(EffectStep::BurnFront);
-    updateMesh(mesh);
+    updateMesh(mesh, kernels);
     afterStep(EffectStep::Mesh);
-    updateHeat(sparks, {heat, heatAux, cells, random}, cooling, coolingScroll, ignitionOffset);
+    updateHeat(sparks, {heat, warpedHeat, cells, random}, cooling, coolingScroll, ignitionOffset,
+               kernels);
     afterStep(EffectStep::Heat);
-    warpThroughMesh(mesh, {heat, burntMap, heatAux, warpedBurntMap});
+    warpThroughMesh(mesh, {heat, burntMap, warpedHeat, warpedBurntMap}, kernels);
     afterStep(EffectStep::Warp);
-    compositeFrame({heatAux.data(), warpedBurntMap.data(), firePalette, desktopFrame.data()},
-                   frame);
+    compositeFrame({warpedHeat.data(), warpedBurntMap.data(), firePalette, desktopFrame.data()},
+                   frame, kernels);
     afterStep(EffectStep::Composite);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "effect_geometry.h"
+#include "effect_kernels.h"
 #include "fire_palette.h"
 
 namespace varnolt {
@@ -17,12 +18,7 @@ struct CompositeSources {
 
 // The first picture: the unburnt desktop.
 void copyDesktopToFrame(const uint32_t* desktop, uint32_t* frame);
-void compositeFrame(CompositeSources sources, uint32_t* frame);
-
-// One step of the carried blend, floor(float(carried x alpha + desktop x (1 - alpha))) with
-// alpha = heat / 255, for each of `count` triples with heat 1..254, worked out as compositing
-// at the SIMD level in force works it out: the tests compare every triple with the plain
-// arithmetic.
-void blendSteps(const uint8_t* heat, const uint8_t* carried, const uint8_t* desktop, uint8_t* result, int count);
+// The warped heat drawn into the frame through kernels.compositeRows.
+void compositeFrame(CompositeSources sources, uint32_t* frame, const EffectKernels& kernels);
 
 }  // namespace varnolt

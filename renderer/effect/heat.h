@@ -8,6 +8,7 @@
 
 #include "cooling_map.h"
 #include "effect_geometry.h"
+#include "effect_kernels.h"
 #include "random.h"
 
 namespace varnolt {
@@ -62,12 +63,15 @@ struct CoolingScroll {
 
 struct HeatPlanes {
     Plane& heat;
-    Plane& heatAux;
+    // Diffusion writes the active cells' new heat here, then it and heat change places. The
+    // cells it does not write keep what the plane held, and become the new heat there.
+    Plane& nextHeat;
     CellGrid& cells;
     Random& random;
 };
 
+// Spawns and moves the sparks, then diffuses the active cells through kernels.diffuseRows.
 void updateHeat(SparkPool& sparks, HeatPlanes planes, const CoolingMap& cooling,
-                CoolingScroll& scroll, int32_t ignitionOffset);
+                CoolingScroll& scroll, int32_t ignitionOffset, const EffectKernels& kernels);
 
 }  // namespace varnolt

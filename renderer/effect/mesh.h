@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "effect_kernels.h"
+
 namespace varnolt {
 
 constexpr int kMeshColumns = 33;
@@ -25,7 +27,8 @@ struct Mesh {
 
 // Places the nodes on their grid points, the interior ones slightly jittered, all at rest.
 void initMesh(Mesh& mesh);
-// One frame of springs: forces from last frame's positions, then integration.
-void updateMesh(Mesh& mesh);
+// One frame of springs, through kernels.meshSprings: forces from last frame's positions, then
+// integration.
+void updateMesh(Mesh& mesh, const EffectKernels& kernels);
 
 }  // namespace varnolt

@@ -65,10 +65,7 @@ long double fastInvSqrt(float s);
 // sqrt(s) for s >= 0, rounded to single precision; exactly 0 for 0.
 float fastLength(float s);
 
-// fastLength of each of count squares, bit for bit, several at a time in double precision at
-// the SIMD levels. Returns how many went through fastLength itself (every one at the scalar
-// level; at the others those whose double result lies too near a rounding boundary).
-int fastLengths(const float* squares, float* lengths, int count);
+// fastLength of many squares at once is a kernel of the effect: EffectKernels::fastLengths.
 
 // Sets the x87 unit to 64-bit precision for as long as it lives, so that long double
 // arithmetic is extended on every platform (64-bit Windows starts programs at 53 bits).

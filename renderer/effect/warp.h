@@ -2,6 +2,7 @@
 #pragma once
 
 #include "effect_geometry.h"
+#include "effect_kernels.h"
 #include "mesh.h"
 
 namespace varnolt {
@@ -13,6 +14,7 @@ struct WarpPlanes {
     Plane& burntOut;
 };
 
-void warpThroughMesh(const Mesh& mesh, WarpPlanes planes);
+// heat into heatOut and burntMap into burntOut through the mesh, with kernels.warp.
+void warpThroughMesh(const Mesh& mesh, WarpPlanes planes, const EffectKernels& kernels);
 
 }  // namespace varnolt

@@ -129,8 +129,8 @@ TEST(ImageCanvas, AnImageLostInAFailedCaptureBurnsAsBlack) {
     BurnEffect effect;
     std::vector<uint32_t> frame(kFramePixels, 0xDEADBEEF);
     effect.init(frame.data(), canvas, CoolingMap{});
-    EXPECT_EQ(effect.desktopWidth, 1280);
-    EXPECT_EQ(effect.desktopHeight, 1024);
+    EXPECT_EQ(canvas.width(), 1280);
+    EXPECT_EQ(canvas.height(), 1024);
     EXPECT_EQ(frame, std::vector<uint32_t>(kFramePixels, 0));
 }
 

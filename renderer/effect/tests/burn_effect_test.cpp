@@ -40,14 +40,11 @@ TEST(BurnEffect, InitShowsTheDesktopAndFillsTheTables) {
     const SyntheticDesktop desktop(1280, 1024, patternColour);
     Burn burn(desktop);
     const BurnEffect& e = *burn.effect;
-    EXPECT_EQ(e.rowOffset512[383], 196096);
-    EXPECT_EQ(e.rowOffset1024[383], 392192);
     for (uint8_t flag : e.cells.active) {
         ASSERT_EQ(flag, 1);
     }
     EXPECT_EQ(std::accumulate(e.heat.bytes.begin(), e.heat.bytes.end(), 0), 0);
-    EXPECT_EQ(std::accumulate(e.heatAux.bytes.begin(), e.heatAux.bytes.end(), 0), 0);
-    EXPECT_EQ(e.desktopPixels.size(), 1280u * 1024u * 3u);
+    EXPECT_EQ(std::accumulate(e.warpedHeat.bytes.begin(), e.warpedHeat.bytes.end(), 0), 0);
     // A wider desktop is read with its own row length: its top-left corner, undistorted.
     for (int y = 0; y < kFrameHeight; y += 37) {
         for (int x = 0; x < kFrameWidth; x += 41) {
@@ -80,6 +77,17 @@ TEST(BurnEffect, FirstFrameDrawsInTheDocumentedOrder) {
     }
     EXPECT_GT(changed, 0);
     EXPECT_LT(changed, 100);
+}
+
+// ctest runs this as is and once with each VARNOLT_SIMD level: the effect takes the kernels of
+// the level in force, so that each of those runs burns at its own level.
+TEST(BurnEffect, TakesTheKernelsOfTheLevelInForce) {
+    const BurnEffect effect;
+    const EffectKernels inForce = chooseEffectKernelsAt(simdLevel());
+    EXPECT_EQ(effect.kernels.diffuseRows, inForce.diffuseRows);
+    EXPECT_EQ(effect.kernels.meshSprings, inForce.meshSprings);
+    EXPECT_EQ(effect.kernels.warp, inForce.warp);
+    EXPECT_EQ(effect.kernels.compositeRows, inForce.compositeRows);
 }
 
 TEST(BurnEffect, RunsAreReproducibleAndIndependent) {

@@ -13,13 +13,14 @@ namespace varnolt {
 namespace {
 
 struct CompositeFixture : ::testing::Test {
+    const EffectKernels kernels = chooseEffectKernels();
     Plane heat, burnt;
     FirePalette palette;
     std::vector<uint32_t> desktop = std::vector<uint32_t>(kFramePixels, 0);
     std::vector<uint32_t> frame = std::vector<uint32_t>(kFramePixels, 0x00ABCDEF);
 
     void SetUp() override { buildFirePalette(palette); }
-    void composite() { compositeFrame({heat.data(), burnt.data(), palette, desktop.data()}, frame.data()); }
+    void composite() { compositeFrame({heat.data(), burnt.data(), palette, desktop.data()}, frame.data(), kernels); }
     // The four output pixels of plane pixel (x, y) in drawing order.
     std::vector<uint32_t> block(int x, int y) const {
         return {frame[2 * y * 1024 + 2 * x], frame[(2 * y + 1) * 1024 + 2 * x],
@@ -199,7 +200,7 @@ TEST_F(CompositeFixture, EveryBlendStepMatchesTheDoubleArithmetic) {
     int wrong = 0;
     for (int h = 1; h < 255; ++h) {
         std::fill(heats.begin(), heats.end(), static_cast<uint8_t>(h));
-        blendSteps(heats.data(), carried.data(), desktops.data(), results.data(), 65536);
+        kernels.blendSteps(heats.data(), carried.data(), desktops.data(), results.data(), 65536);
         const float a = static_cast<float>(h) / 255.0f;
         const double alpha = a, inv = 1.0f - a;
         for (int i = 0; i < 65536; ++i) {

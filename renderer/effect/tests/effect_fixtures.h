@@ -1,4 +1,5 @@
-// Small fixtures for the effect's tests: synthetic desktops and generators with chosen draws.
+// Small fixtures for the effect's tests: synthetic desktops, generators with chosen draws and
+// a stirred mesh.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "desktop_picture.h"
+#include "mesh.h"
 #include "random.h"
 
 namespace varnolt::fixtures {
@@ -76,5 +78,34 @@ inline Random randomWhere(std::initializer_list<std::function<bool(int)>> draws)
 }
 
 inline bool above(int threshold, int r) { return r > threshold; }
+
+// Far from the jittered start: interior nodes thrown up to 8 pixels off, random velocities,
+// a node on top of its neighbour, one level with its neighbour, one far out, and signed zeros
+// and the smallest subnormals in the velocities of boundary nodes.
+inline void stirMesh(Mesh& mesh) {
+    initMesh(mesh);
+    TestNoise noise(2463534242u);
+    const auto next = [&noise]() { return noise.next(); };
+    for (int j = 0; j < 33; ++j) {
+        for (int i = 0; i < 25; ++i) {
+            MeshNode& node = mesh.at(j, i);
+            if (j > 0 && j < 32 && i > 0 && i < 24) {
+                node.x += static_cast<float>(static_cast<int>(next() % 1601) - 800) / 100.0f;
+                node.y += static_cast<float>(static_cast<int>(next() % 1601) - 800) / 100.0f;
+            }
+            node.vx = static_cast<float>(static_cast<int>(next() % 2001) - 1000) / 2000.0f;
+            node.vy = static_cast<float>(static_cast<int>(next() % 2001) - 1000) / 2000.0f;
+        }
+    }
+    mesh.at(5, 5).x = mesh.at(5, 6).x;
+    mesh.at(5, 5).y = mesh.at(5, 6).y;
+    mesh.at(20, 10).x = mesh.at(21, 10).x;
+    mesh.at(12, 17).x = 1e6f;
+    const float odd[] = {-0.0f, 0.0f, 1e-45f, -1e-45f};
+    for (int j = 0; j < 33; ++j) {
+        mesh.at(j, 0).vx = odd[j % 4];
+        mesh.at(j, 24).vy = odd[(j + 1) % 4];
+    }
+}
 
 }  // namespace varnolt::fixtures

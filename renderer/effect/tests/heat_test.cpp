@@ -15,16 +15,17 @@ constexpr auto spawns = [](int r) { return r > 18500; };
 constexpr auto noSpawn = [](int r) { return r <= 18500; };
 
 struct HeatFixture : ::testing::Test {
+    const EffectKernels kernels = chooseEffectKernels();
     SparkPool sparks;
     Plane heat;
-    Plane heatAux;
+    Plane nextHeat;
     CellGrid cells;
     Random random;
     CoolingMap cooling;
     CoolingScroll scroll;
 
     void step(int32_t ignition = kCentreOffset) {
-        updateHeat(sparks, {heat, heatAux, cells, random}, cooling, scroll, ignition);
+        updateHeat(sparks, {heat, nextHeat, cells, random}, cooling, scroll, ignition, kernels);
     }
     // A flat cooling map of one value.
     void coolBy(int level, int width = 128, int height = 200) {
@@ -81,11 +82,11 @@ TEST_F(HeatFixture, StillSparkDepositsItsFadingEnergy) {
     cells.active.fill(0);  // no diffusion: heat stays where the spark puts it
     step();
     // After the exchange the deposit sits in the other plane.
-    EXPECT_EQ(heatAux[kCentreOffset], 250);
+    EXPECT_EQ(nextHeat[kCentreOffset], 250);
     random = randomWhere({noSpawn});
     cells.active.fill(0);
     step();
-    EXPECT_EQ(heatAux[kCentreOffset], 249);
+    EXPECT_EQ(nextHeat[kCentreOffset], 249);
 }
 
 TEST_F(HeatFixture, FullPoolDrawsOnlyTheTest) {
@@ -221,14 +222,14 @@ TEST_F(HeatFixture, EdgeSourcesReadZeroBelowThePlane) {
     step();
     // Source (x, 383) sees row 383 three times and zeros below the plane: 3 x 255 / 8.
     EXPECT_EQ(heat[382 * 512 + 100], 95);
-    // Row 383 of the new heat is never written by diffusion: it keeps heatAux's old 0.
+    // Row 383 of the new heat is never written by diffusion: it keeps what nextHeat held, 0.
     EXPECT_EQ(heat[383 * 512 + 100], 0);
     EXPECT_EQ(heat.bytes[kPlaneSize], 0);
 }
 
 // The diffusion rules read literally: every active cell in scan order, its sources one by one,
 // the eight samples, the cooling texel by its flat index, the wakes as each source goes.
-void diffuseAsTheRulesSay(const Plane& heat, Plane& heatAux, CellGrid& cells, const CoolingMap& cooling,
+void diffuseAsTheRulesSay(const Plane& heat, Plane& nextHeat, CellGrid& cells, const CoolingMap& cooling,
                           int offset) {
     const int size = cooling.width * cooling.height;
     for (int cy = 0; cy < 24; ++cy) {
@@ -252,7 +253,7 @@ void diffuseAsTheRulesSay(const Plane& heat, Plane& heatAux, CellGrid& cells, co
                             v -= c;
                         }
                     }
-                    heatAux[at - 512] = static_cast<uint8_t>(v);
+                    nextHeat[at - 512] = static_cast<uint8_t>(v);
                 }
             }
         }
@@ -290,12 +291,12 @@ TEST_F(HeatFixture, DiffusionFollowsTheRulesOnAnyPlaneAndMap) {
                     for (int x = x0; x < x0 + 16; ++x) {
                         const uint32_t r = next();
                         heat[y * 512 + x] = kind == 0 ? 0 : kind == 1 ? (r % 16 == 0 ? r >> 24 : 0) : r >> 24;
-                        heatAux[y * 512 + x] = static_cast<uint8_t>(r >> 8);
+                        nextHeat[y * 512 + x] = static_cast<uint8_t>(r >> 8);
                     }
                 }
                 cells.active[cell] = next() % 2;
             }
-            Plane expected = heatAux;
+            Plane expected = nextHeat;
             CellGrid expectedCells = cells;
             diffuseAsTheRulesSay(heat, expected, expectedCells, cooling, scroll.offset);
             random = randomWhere({noSpawn});

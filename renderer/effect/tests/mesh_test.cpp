@@ -10,6 +10,9 @@
 namespace varnolt {
 namespace {
 
+// The springs of the level in force; ctest runs these tests at each level.
+const EffectKernels kernels = chooseEffectKernels();
+
 struct Position {
     int j, i;
     float x, y;
@@ -38,7 +41,7 @@ TEST(Mesh, SpringsConserveMomentumAndLeaveTheBoundaryAlone) {
     Mesh mesh;
     initMesh(mesh);
     const Mesh start = mesh;
-    updateMesh(mesh);
+    updateMesh(mesh, kernels);
     EXPECT_NEAR(mesh.at(1, 1).vx, -0.0018526, 1e-7);
     EXPECT_NEAR(mesh.at(1, 1).vy, -0.0032555, 1e-7);
     EXPECT_NEAR(mesh.at(16, 12).vx, 0.0046686, 1e-7);
@@ -55,7 +58,7 @@ TEST(Mesh, SpringsConserveMomentumAndLeaveTheBoundaryAlone) {
     // Interior nodes move by their new velocity; the boundary never moves.
     EXPECT_EQ(mesh.at(1, 1).x, start.at(1, 1).x + mesh.at(1, 1).vx);
     for (int step = 0; step < 2000; ++step) {
-        updateMesh(mesh);
+        updateMesh(mesh, kernels);
     }
     for (int j = 0; j < 33; ++j) {
         for (int i = 0; i < 25; ++i) {
@@ -88,7 +91,7 @@ TEST(Mesh, PushesAreRoundedToSinglePrecisionBeforeTheyAdd) {
         expectedVx = static_cast<float>(expectedVx + pushX * 1.5);
         expectedVy = static_cast<float>(expectedVy + pushY * 1.5);
     }
-    updateMesh(mesh);
+    updateMesh(mesh, kernels);
     EXPECT_EQ(floatBits(mesh.at(0, 1).vx), floatBits(expectedVx));
     EXPECT_EQ(floatBits(mesh.at(0, 1).vy), floatBits(expectedVy));
 }
@@ -101,7 +104,7 @@ TEST(Mesh, GridMeshFeelsOnlyTheDiagonalsSlightLongerRest) {
             mesh.at(j, i).y = static_cast<float>(16 * i);
         }
     }
-    updateMesh(mesh);
+    updateMesh(mesh, kernels);
     // Node (10, 10) sits amid eight interior nodes: their pushes cancel up to rounding.
     EXPECT_NEAR(mesh.at(10, 10).vx, 0.0f, 1e-15);
     // Node (1, 1) feels one interior diagonal, from (2, 2), whose rest length exceeds its
@@ -116,7 +119,7 @@ TEST(Mesh, CoincidentNeighboursExertNothing) {
         node.x = 100.0f;
         node.y = 100.0f;
     }
-    updateMesh(mesh);
+    updateMesh(mesh, kernels);
     for (const MeshNode& node : mesh.nodes) {
         EXPECT_EQ(node.vx, 0.0f);
         EXPECT_EQ(node.vy, 0.0f);
@@ -135,35 +138,6 @@ uint64_t meshHash(const Mesh& mesh) {
     return hash;
 }
 
-// Far from the jittered start: interior nodes thrown up to 8 pixels off, random velocities,
-// a node on top of its neighbour, one level with its neighbour, one far out, and signed zeros
-// and the smallest subnormals in the velocities of boundary nodes.
-void stir(Mesh& mesh) {
-    initMesh(mesh);
-    fixtures::TestNoise noise(2463534242u);
-    const auto next = [&noise]() { return noise.next(); };
-    for (int j = 0; j < 33; ++j) {
-        for (int i = 0; i < 25; ++i) {
-            MeshNode& node = mesh.at(j, i);
-            if (j > 0 && j < 32 && i > 0 && i < 24) {
-                node.x += static_cast<float>(static_cast<int>(next() % 1601) - 800) / 100.0f;
-                node.y += static_cast<float>(static_cast<int>(next() % 1601) - 800) / 100.0f;
-            }
-            node.vx = static_cast<float>(static_cast<int>(next() % 2001) - 1000) / 2000.0f;
-            node.vy = static_cast<float>(static_cast<int>(next() % 2001) - 1000) / 2000.0f;
-        }
-    }
-    mesh.at(5, 5).x = mesh.at(5, 6).x;
-    mesh.at(5, 5).y = mesh.at(5, 6).y;
-    mesh.at(20, 10).x = mesh.at(21, 10).x;
-    mesh.at(12, 17).x = 1e6f;
-    const float odd[] = {-0.0f, 0.0f, 1e-45f, -1e-45f};
-    for (int j = 0; j < 33; ++j) {
-        mesh.at(j, 0).vx = odd[j % 4];
-        mesh.at(j, 24).vy = odd[(j + 1) % 4];
-    }
-}
-
 // Every SIMD level must leave every bit of every node as the scalar passes do; these hashes
 // were recorded at the scalar level.
 TEST(Mesh, FramesMatchTheScalarRecord) {
@@ -175,14 +149,14 @@ TEST(Mesh, FramesMatchTheScalarRecord) {
     };
     const Case cases[] = {
         {"jittered start", initMesh, 3000, 0x5a388230ed4c628ull},
-        {"stirred", stir, 300, 0xfc9df1eacf5bdd75ull},
+        {"stirred", fixtures::stirMesh, 300, 0xfc9df1eacf5bdd75ull},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Mesh mesh;
         c.start(mesh);
         for (int frame = 0; frame < c.frames; ++frame) {
-            updateMesh(mesh);
+            updateMesh(mesh, kernels);
         }
         EXPECT_EQ(meshHash(mesh), c.hash) << std::hex << meshHash(mesh);
     }

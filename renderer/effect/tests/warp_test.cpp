@@ -15,6 +15,7 @@ namespace varnolt {
 namespace {
 
 struct WarpFixture : ::testing::Test {
+    const EffectKernels kernels = chooseEffectKernels();
     Mesh mesh;
     Plane heat, burnt, heatOut, burntOut;
 
@@ -33,7 +34,7 @@ struct WarpFixture : ::testing::Test {
             }
         }
     }
-    void warp() { warpThroughMesh(mesh, {heat, burnt, heatOut, burntOut}); }
+    void warp() { warpThroughMesh(mesh, {heat, burnt, heatOut, burntOut}, kernels); }
 };
 
 TEST_F(WarpFixture, GridMeshIsIdentityButForTheLastCellColumnAndRow) {
@@ -268,7 +269,7 @@ TEST_F(WarpFixture, ShortcutsSampleExactlyLikeTheWalk) {
     // A rippled mesh over planes with large uniform regions, hot spots and a ragged burn edge.
     initMesh(mesh);
     for (int step = 0; step < 500; ++step) {
-        updateMesh(mesh);
+        updateMesh(mesh, kernels);
     }
     uint32_t noise = 12345;
     for (int y = 0; y < 384; ++y) {
