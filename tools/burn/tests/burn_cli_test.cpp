@@ -7,21 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include "burn_runs.h"
 #include "run_program.h"
 #include "test_pictures.h"
 
 namespace varnolt {
 namespace {
 
+using testing::burn;
 using testing::Bytes;
+using testing::namesIn;
 using testing::ProgramResult;
 using testing::RawPicture;
 using testing::ScratchFolder;
-
-ProgramResult burn(std::vector<std::string> args) {
-    args.insert(args.begin(), VARNOLT_BURN_PATH);
-    return testing::runProgram(args);
-}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -55,15 +53,6 @@ RawPicture framePicture(const Bytes& png) {
     EXPECT_EQ(frame.width, 1024);
     EXPECT_EQ(frame.height, 768);
     return frame;
-}
-
-std::vector<std::string> namesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 TEST(BurnCli, GoodRunWritesFramesGifAndHashes) {

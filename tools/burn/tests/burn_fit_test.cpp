@@ -6,21 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include "burn_runs.h"
 #include "run_program.h"
 #include "test_pictures.h"
 
 namespace varnolt {
 namespace {
 
+using testing::burn;
 using testing::Bytes;
 using testing::ProgramResult;
 using testing::RawPicture;
 using testing::ScratchFolder;
-
-ProgramResult burn(std::vector<std::string> args) {
-    args.insert(args.begin(), VARNOLT_BURN_PATH);
-    return testing::runProgram(args);
-}
 
 struct Rgb {
     int r;

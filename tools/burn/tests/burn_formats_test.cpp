@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "burn_runs.h"
 #include "run_program.h"
 #include "test_pictures.h"
 #include "webp_frames.h"
@@ -16,15 +17,11 @@ namespace varnolt {
 namespace {
 
 using testing::Animation;
+using testing::burn;
 using testing::Bytes;
 using testing::ProgramResult;
 using testing::RawPicture;
 using testing::ScratchFolder;
-
-ProgramResult burn(std::vector<std::string> args) {
-    args.insert(args.begin(), VARNOLT_BURN_PATH);
-    return testing::runProgram(args);
-}
 
 // The moment frame k shows, in 1/units of a second, rounded to the nearest.
 int64_t moment(int64_t k, int64_t units) { return (k * units * 2 + 60) / 120; }

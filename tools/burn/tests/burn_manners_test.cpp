@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "burn_runs.h"
 #include "run_program.h"
 #include "test_pictures.h"
 #include "webp_frames.h"
@@ -19,25 +20,12 @@
 namespace varnolt {
 namespace {
 
+using testing::burn;
+using testing::burnCommand;
 using testing::Bytes;
+using testing::namesIn;
 using testing::ProgramResult;
 using testing::ScratchFolder;
-
-std::vector<std::string> withBurn(std::vector<std::string> args) {
-    args.insert(args.begin(), VARNOLT_BURN_PATH);
-    return args;
-}
-
-ProgramResult burn(std::vector<std::string> args) { return testing::runProgram(withBurn(args)); }
-
-std::vector<std::string> namesIn(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 TEST(BurnManners, StandardStreamsForThePictureAndTheOutputs) {
     ScratchFolder folder;
@@ -51,7 +39,7 @@ TEST(BurnManners, StandardStreamsForThePictureAndTheOutputs) {
 
     const ProgramResult named = burn({picture, "-n", "4", "--hashes"});
     ASSERT_EQ(named.exitStatus, 0) << named.err;
-    testing::RunningProgram fromInput(withBurn({"-", "-n", "4", "--hashes"}), "", picture);
+    testing::RunningProgram fromInput(burnCommand({"-", "-n", "4", "--hashes"}), "", picture);
     const ProgramResult piped = fromInput.wait(std::chrono::seconds(60));
     EXPECT_EQ(piped.exitStatus, 0) << piped.err;
     EXPECT_EQ(piped.out, named.out);
@@ -101,7 +89,7 @@ TEST(BurnManners, ClosedPipeEndsTheRunAsSigpipe) {
         std::vector<std::string> args = {folder.file("desktop.png"), "-n", "1000000", "--gif",
                                           folder.file("burn.gif")};
         args.insert(args.end(), c.outputs.begin(), c.outputs.end());
-        testing::RunningProgram program(withBurn(args), fifo);
+        testing::RunningProgram program(burnCommand(args), fifo);
         std::size_t got = 0;
         char buffer[65536];
         while (got < c.readBeforeClosing) {
@@ -131,7 +119,7 @@ std::string onTerminal(const std::vector<std::string>& args) {
         return "";
     }
     fcntl(terminal, F_SETFD, FD_CLOEXEC);
-    testing::RunningProgram program(withBurn(args), "", "", side);
+    testing::RunningProgram program(burnCommand(args), "", "", side);
     close(side);
     ProgramResult run = program.wait(std::chrono::seconds(60));
     EXPECT_EQ(run.exitStatus, 0);
@@ -204,7 +192,7 @@ TEST(BurnManners, TerminalIsNeitherPictureNorAnimation) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
-        testing::RunningProgram program(withBurn(c.args), c.stdoutPath, c.stdinPath);
+        testing::RunningProgram program(burnCommand(c.args), c.stdoutPath, c.stdinPath);
         const ProgramResult run = program.wait(std::chrono::seconds(60));
         EXPECT_EQ(run.exitStatus, 2);
         EXPECT_NE(run.err.find(c.expected), std::string::npos) << run.err;
