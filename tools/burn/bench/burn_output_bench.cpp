@@ -85,13 +85,22 @@ void writePng(benchmark::State& state) {
     std::remove(path.c_str());
 }
 
-// Every pixel differs from the frame before, the most that a GIF frame stores: the burning
-// frame alternates with a copy a level off in every channel.
+// The burning frame and a copy of it 32 levels off in every channel: taken in turn, every
+// pixel differs from the frame before, the most that an animation's frame stores.
+const Pixels* changingFrames() {
+    static Pixels frames[2] = {burningRgb(), burningRgb()};
+    static const bool made = [] {
+        for (unsigned char& b : frames[1].bytes) {
+            b ^= 32;
+        }
+        return true;
+    }();
+    static_cast<void>(made);
+    return frames;
+}
+
 void addGifFrame(benchmark::State& state) {
-    Pixels frames[2] = {burningRgb(), burningRgb()};
-    for (unsigned char& b : frames[1].bytes) {
-        b ^= 1;
-    }
+    const Pixels* frames = changingFrames();
     std::string path = scratchPath("burn.gif");
     std::string error;
     {
@@ -113,7 +122,7 @@ void addGifFrame(benchmark::State& state) {
 }
 
 void addWebpFrame(benchmark::State& state) {
-    const Pixels& frame = burningRgb();
+    const Pixels* frames = changingFrames();
     std::string path = scratchPath("burn.webp");
     std::string error;
     WebpAnimation webp;
@@ -123,7 +132,7 @@ void addWebpFrame(benchmark::State& state) {
     }
     int64_t k = 0;
     for (auto _ : state) {
-        if (!webp.addFrame(frame, k, &error)) {
+        if (!webp.addFrame(frames[k / 30 % 2], k, &error)) {
             state.SkipWithError(error.c_str());
             break;
         }
