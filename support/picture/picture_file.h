@@ -17,12 +17,13 @@ namespace varnolt {
 // may go down to it. An empty function asks for the picture at its full size.
 using NeededSize = std::function<std::pair<int, int>(int uprightWidth, int uprightHeight)>;
 
-// A plain picture: it knows nothing of what shows it (the effect takes it through a
-// DesktopPixels over pixels()).
+// Plain data, knowing nothing of what shows it: a reader that burns or scales it takes
+// pixels() into a type of its own.
 class PictureFile {
 public:
     // The largest width or height accepted: far above any screen or camera, and a bound on
-    // the decoders' row buffers, since the whole picture is never held.
+    // the decoders' row buffers, since only the top-left region is held unless the whole
+    // picture is asked for.
     static constexpr int kMaxSide = 16384;
 
     // Whether this build decodes JPEG: the Windows build, which only reads the project's own

@@ -225,8 +225,8 @@ bool GifAnimation::addFrame(const Pixels& frame, int64_t k, std::string* error) 
     }
     // The first frame is the whole desktop and gets every colour a GIF frame can have. The
     // changes after it are mostly flames and burnt black, which 127 colours show within a
-    // level or two (PSNR over 40 dB); with the transparent one that makes 128, 7-bit codes
-    // instead of 8, and a quarter fewer bytes than 255.
+    // level or two; with the transparent one that makes 128, 7-bit codes instead of 8: on the
+    // sample desktop's burn a sixth fewer bytes than with 255, at 45.8 dB instead of 47.5.
     const int colourCount = previous_.empty() ? 256 : anyUnchanged ? 127 : 128;
     const std::vector<uint32_t> palette = choosePalette(std::move(colours), colourCount);
     Image image = paletteImage(r.width(), r.height(), palette, anyUnchanged);
