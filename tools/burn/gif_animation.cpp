@@ -69,12 +69,12 @@ int diffusionSixteenths(const Pixels& frame, int x, int y) {
 // Floyd-Steinberg over the changed pixels: each one's quantisation error goes on to the
 // changed pixels after it, 7/16 along the row, 3/16, 5/16 and 1/16 to the row below, the rows
 // taken in alternate directions so that the error does not drift one way. The error a pixel
-// receives is held to 12 levels, so that it never reaches for a colour of another part of the
+// receives is held to 6 levels, so that it never reaches for a colour of another part of the
 // picture (sparks of the sun's colour in the sky around it). Writes palette indices; unchanged
 // pixels get `transparent`.
 void dither(const Pixels& frame, const Rectangle& r, const std::vector<uint8_t>& changed,
             const std::vector<uint32_t>& palette, int transparent, gdImage* image) {
-    constexpr int kMostError = 12;
+    constexpr int kMostError = 6;
     NearestColour nearest(palette);
     const int w = r.width();
     // Errors in 1/16 of a level, with a pixel of margin on either side.
@@ -226,7 +226,7 @@ bool GifAnimation::addFrame(const Pixels& frame, int64_t k, std::string* error) 
     // The first frame is the whole desktop and gets every colour a GIF frame can have. The
     // changes after it are mostly flames and burnt black, which 127 colours show within a
     // level or two; with the transparent one that makes 128, 7-bit codes instead of 8: on the
-    // sample desktop's burn a sixth fewer bytes than with 255, at 45.8 dB instead of 47.5.
+    // sample desktop's burn a sixth fewer bytes than with 255, at 46.1 dB instead of 47.9.
     const int colourCount = previous_.empty() ? 256 : anyUnchanged ? 127 : 128;
     const std::vector<uint32_t> palette = choosePalette(std::move(colours), colourCount);
     Image image = paletteImage(r.width(), r.height(), palette, anyUnchanged);
