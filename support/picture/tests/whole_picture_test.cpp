@@ -183,17 +183,14 @@ TEST(WholePicture, KeepsEveryPixelOfOtherFormats) {
 }
 
 TEST(WholePicture, RefusesMoreThanItHoldsBeforeTakingTheMemory) {
-    Bytes png = testing::encodePng(testing::patternPicture(2, 2));
-    const unsigned char side[4] = {0x00, 0x00, 0x20, 0x01};  // 8193: 67.1 million pixels
-    std::copy(side, side + 4, png.begin() + 16);
-    std::copy(side, side + 4, png.begin() + 20);
-    testing::refreshPngCrcs(&png);
+    // 154 bytes that claim 8193 x 8193 pixels, 67.1 million.
     ScratchFolder folder;
-    testing::writeFile(folder.file("huge.png"), png);
+    testing::writeFile(folder.file("huge.bmp"),
+                       testing::bmpAround(8193, 8193, 24, 0, {}, Bytes(100, 0x55)));
     PictureFile picture;
     std::string error;
-    EXPECT_FALSE(picture.loadWhole(folder.file("huge.png"), NeededSize(), &error));
-    EXPECT_EQ(error, "'" + folder.file("huge.png") +
+    EXPECT_FALSE(picture.loadWhole(folder.file("huge.bmp"), NeededSize(), &error));
+    EXPECT_EQ(error, "'" + folder.file("huge.bmp") +
                          "' is 8193 x 8193 pixels, more than the 64 megapixels that are read "
                          "whole");
 }
