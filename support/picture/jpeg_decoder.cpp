@@ -51,7 +51,8 @@ int shrinkEighths(const jpeg_decompress_struct& info, int orientation, const Nee
     const long height = static_cast<long>(info.image_height);
     const bool turned = swapsSides(orientation);
     const std::pair<int, int> upright =
-        needed(static_cast<int>(turned ? height : width), static_cast<int>(turned ? width : height));
+        needed(static_cast<int>(turned ? height : width),
+               static_cast<int>(turned ? width : height));
     const long neededWidth = turned ? upright.second : upright.first;
     const long neededHeight = turned ? upright.first : upright.second;
     for (int m = 1; m < 8; ++m) {

@@ -414,9 +414,9 @@ int runBurn(const BurnOptions& options) {
     if (onTerminal) {
         files += (savesGif ? 1 : 0) + (savesWebp ? 1 : 0) + (savesRaw ? 1 : 0);
         bytes += gif.bytesWritten() + webp.bytesWritten() + raw.bytesWritten();
-        std::fprintf(stderr, "varnolt-burn: %" PRId64 " frames, %" PRIu64 " files, %s, %.1f s\n",
-                     options.frames + 1, files, megabytes(bytes).c_str(),
-                     progress.secondsSinceStart());
+        std::fprintf(stderr, "varnolt-burn: %" PRId64 " frame%s, %" PRIu64 " file%s, %s, %.1f s\n",
+                     options.frames + 1, options.frames == 0 ? "" : "s", files,
+                     files == 1 ? "" : "s", megabytes(bytes).c_str(), progress.secondsSinceStart());
     }
     return stop(0, "");
 }

@@ -14,7 +14,9 @@ public:
 
     int64_t frames() const { return frames_; }
     int64_t every() const { return every_; }
-    bool saves(int64_t k) const { return k >= 0 && k <= frames_ && (k % every_ == 0 || k == frames_); }
+    bool saves(int64_t k) const {
+        return k >= 0 && k <= frames_ && (k % every_ == 0 || k == frames_);
+    }
     // The saved frame after saved frame k, or end() after the last one.
     int64_t nextAfter(int64_t k) const {
         return k >= frames_ ? end() : std::min(k - k % every_ + every_, frames_);

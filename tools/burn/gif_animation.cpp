@@ -25,8 +25,8 @@ Image paletteImage(int width, int height, const std::vector<uint32_t>& colours,
         return image;
     }
     for (uint32_t c : colours) {
-        gdImageColorAllocate(image.get(), static_cast<int>(c >> 16), static_cast<int>(c >> 8 & 0xFF),
-                             static_cast<int>(c & 0xFF));
+        gdImageColorAllocate(image.get(), static_cast<int>(c >> 16),
+                             static_cast<int>(c >> 8 & 0xFF), static_cast<int>(c & 0xFF));
     }
     if (transparent) {
         gdImageColorTransparent(image.get(), gdImageColorAllocate(image.get(), 0, 0, 0));
@@ -63,7 +63,10 @@ int diffusionSixteenths(const Pixels& frame, int x, int y) {
         change = std::max(change, std::abs(at(right, y)[c] - at(left, y)[c]));
         change = std::max(change, std::abs(at(x, down)[c] - at(x, up)[c]));
     }
-    return change <= kSmooth ? 16 : change >= kRough ? 0 : 16 * (kRough - change) / (kRough - kSmooth);
+    if (change <= kSmooth) {
+        return 16;
+    }
+    return change >= kRough ? 0 : 16 * (kRough - change) / (kRough - kSmooth);
 }
 
 // Floyd-Steinberg over the changed pixels: each one's quantisation error goes on to the

@@ -109,7 +109,8 @@ bool OutputFile::open(const std::string& path, std::string* error) {
             if (fd >= 0) {
                 close(fd);
             }
-            return fail(error, "cannot write standard output: " + std::string(std::strerror(saved)));
+            return fail(error,
+                        "cannot write standard output: " + std::string(std::strerror(saved)));
         }
         method_ = Method::straightThrough;
         target_ = path;
