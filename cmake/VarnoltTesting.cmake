@@ -7,8 +7,8 @@
 # cores under Wine; programs that burn many frames pass a longer one.
 #
 # DISPLAY (Windows builds): the tests make windows or read the screen, so they run on the
-# headless X display of a Wine prefix of their own; a Wine session started without a display
-# can never create windows later.
+# headless X display of a Wine prefix of their own, one at a time; a Wine session started
+# without a display can never create windows later.
 # FILTER and ENVIRONMENT add a second run of chosen tests with a changed environment; its
 # tests are named PREFIX.Suite.Case as well, so PREFIX should say what is different.
 function(varnolt_add_gtest target prefix)
@@ -27,7 +27,8 @@ function(varnolt_add_gtest target prefix)
     endif()
     set_target_properties(${target} PROPERTIES
       CROSSCOMPILING_EMULATOR "${VARNOLT_WINE_DISPLAY_EMULATOR}")
-    list(APPEND properties FIXTURES_REQUIRED wine_display)
+    # One screen for all of them: a test reading it back must not find another's window there.
+    list(APPEND properties FIXTURES_REQUIRED wine_display RESOURCE_LOCK wine_display_screen)
     # The first run may have to make the prefix, which takes Wine 10-20 s.
     list(APPEND discovery DISCOVERY_TIMEOUT 120)
   elseif(WIN32)

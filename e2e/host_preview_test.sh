@@ -13,10 +13,6 @@ host_prepare_prefix
 # No renderer: the preview never needs one.
 host_install none
 
-host__has_child() {
-    e2e_probe child "Preview Window" "Preview Area" >"$E2E_DIR/child.txt"
-}
-
 for size in "152 112" "300 200"; do
     read -r width height <<<"$size"
     e2e_wine_start parent "$VARNOLT_PROBE" parent "Preview Area" "$width" "$height" 60000
@@ -27,9 +23,7 @@ for size in "152 112" "300 200"; do
         run=$((run + 1))
         e2e_log "preview with '$form' in a $width x $height area"
         host_start "preview$run" "$form"
-        e2e_poll 20 host__has_child || e2e_fail "no preview window inside the parent"
-        e2e_expect_eq "IsChild, GetParent, place and size in the parent's client area" \
-            "1 1 0 0 $width $height $width $height" "$(cat "$E2E_DIR/child.txt")"
+        host_expect_preview_child "1 1 0 0 $width $height $width $height"
     done
     # The caption "Preview Window" takes no part in the instance test: both run side by side.
     e2e_expect_eq "preview hosts running" 2 "$(host_processes Varnolt.scr)"

@@ -22,16 +22,7 @@ e2e_wait_no_window test 10
 sleep 1
 e2e_expect_eq "saver windows after Esc" 1 "$(e2e_probe window Varnolt_Main)"
 
-shot="$E2E_DIR/copy.png"
-e2e_screenshot "$shot"
-strip=$(e2e_region_mean "$shot" 3x768+0+0)
-e2e_expect_eq "the black strip" "0 0 0" "$strip"
-# The copy is the desktop moved three pixels right: its columns 0..1020 stand at 3..1023.
-expected="$E2E_DIR/shifted.png"
-convert "$E2E_ROOT/samples/desktop.png" -alpha off -crop 1021x768+0+0 +repage "$expected"
-convert "$shot" -crop 1021x768+3+0 +repage "$E2E_DIR/shown.png"
-difference=$(compare -metric AE "$expected" "$E2E_DIR/shown.png" null: 2>&1) || true
-e2e_expect_eq "pixels of the copy that differ from the shifted desktop" 0 "$difference"
+host_expect_copy "$E2E_DIR/copy.png" "$E2E_ROOT/samples/desktop.png"
 
 xdotool mousemove 500 400
 e2e_wait_exit saver 10

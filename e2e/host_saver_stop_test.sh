@@ -22,27 +22,13 @@ flagBefore=$(e2e_probe saver-active)
 modeBefore=$(e2e_probe display-mode)
 host_start saver /s
 window=$(e2e_wait_window Varnolt_Main 20)
-windowGeometry() {
-    xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-        /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
-}
-coversScreen() { [[ $(windowGeometry) == "0 0 1024 768" ]]; }
-# The X window can be named before Wine has given it its size.
-e2e_poll 10 coversScreen || true
-e2e_expect_eq "saver window geometry" "0 0 1024 768" "$(windowGeometry)"
+host_expect_geometry "$window" "0 0 1024 768"
 host_wait_processes Varnolt.dll 2 10
 
 # Anywhere in the band along the right or the bottom edge, the saver goes on.
-for point in "1014 20" "20 758" "1023 767"; do
-    xdotool mousemove $point
-    sleep 1.2
-    e2e_expect_eq "renderers with the cursor at $point" 2 "$(host_processes Varnolt.dll)"
-done
+host_band_keeps Varnolt.dll 2 "1014 20" "20 758" "1023 767"
 
-host_watch_start 20
-moved=$(date +%s%3N)
-xdotool mousemove 1013 757
-host_watch_expect_gone "$moved" 1500 "after the cursor left the band"
+host_stop_timed 1013 757
 e2e_wait_exit saver 10
 e2e_expect_eq "host exit code" 0 "$E2E_STATUS"
 e2e_wait_exit second 10

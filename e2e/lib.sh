@@ -7,12 +7,20 @@
 #                            shared one ($WINEPREFIX), the cleanup trap, and a watchdog that
 #                            fails the test after $VARNOLT_E2E_BUDGET seconds (default 120)
 #   e2e_start_xvfb [SIZE]    a private Xvfb, WIDTHxHEIGHTxDEPTH (default 1024x768x24); sets
-#                            $DISPLAY, $E2E_WIDTH, $E2E_HEIGHT and $E2E_DEPTH
-#   e2e_set_root_picture FILE
+#                            $DISPLAY, $E2E_WIDTH, $E2E_HEIGHT and $E2E_DEPTH. A second call
+#                            replaces the first (and its Xephyr); end the Wine session before it
+#   e2e_start_xephyr XEPHYR-ARGS..
+#                            a nested X server inside the Xvfb (for several monitors: +xinerama
+#                            and one -screen each, -origin X,Y before a screen to place it);
+#                            sets $DISPLAY, $E2E_WIDTH and $E2E_HEIGHT to its whole screen. A
+#                            second call replaces the first; end the Wine session before it
+#   e2e_set_root_picture FILE [REGION..]
 #                            show FILE (exactly the screen's size) as the desktop picture and
 #                            check that a screenshot shows it; Wine's screen capture then sees
 #                            it too. FILE may have more bits a channel or transparency (over
-#                            black); the screen shows 8 bits a channel
+#                            black); the screen shows 8 bits a channel. With REGIONs (WxH+X+Y)
+#                            only they are compared: where no monitor is, the screen of several
+#                            monitors keeps stale pixels
 #   e2e_keep_x_state         save the screen-saver settings and display mode of $DISPLAY, and
 #                            put them back at exit, once every program has ended
 # Programs (under scripts/wine/run, on $DISPLAY)
@@ -51,6 +59,8 @@ E2E_WINE=$E2E_ROOT/scripts/wine
 E2E_DIR=""
 E2E_NAME=""
 E2E_XVFB_PID=""
+E2E_XEPHYR_PID=""
+E2E_XVFB_DISPLAY=""
 E2E_WIDTH=""
 E2E_HEIGHT=""
 E2E_DEPTH=24
@@ -107,6 +117,7 @@ e2e__cleanup() {
         e2e_log "FAIL: display $E2E_X_STATE_DISPLAY was not put back as it was"
         ((status != 0)) || status=1
     fi
+    [[ -n $E2E_XEPHYR_PID ]] && "$E2E_WINE/xvfb" stop "$E2E_XEPHYR_PID"
     [[ -n $E2E_XVFB_PID ]] && "$E2E_WINE/xvfb" stop "$E2E_XVFB_PID"
     if [[ -n $E2E_WATCHDOG ]]; then
         kill "$E2E_WATCHDOG" 2>/dev/null
@@ -148,9 +159,16 @@ e2e_init() {
 
 e2e_start_xvfb() {
     local size=${1:-1024x768x24} started display
+    if [[ -n $E2E_XVFB_PID ]]; then
+        [[ -z $E2E_XEPHYR_PID ]] || "$E2E_WINE/xvfb" stop "$E2E_XEPHYR_PID"
+        "$E2E_WINE/xvfb" stop "$E2E_XVFB_PID"
+        E2E_XEPHYR_PID=""
+        E2E_XVFB_PID=""
+    fi
     # -noreset: an X server that resets when its last client leaves forgets the root picture.
     started=$("$E2E_WINE/xvfb" start "$size" -noreset) || e2e_fail "could not start Xvfb $size"
     read -r display E2E_XVFB_PID <<<"$started"
+    E2E_XVFB_DISPLAY=$display
     export DISPLAY=$display
     export VARNOLT_WINE_DISPLAY=$display
     E2E_WIDTH=${size%%x*}
@@ -158,6 +176,24 @@ e2e_start_xvfb() {
     E2E_HEIGHT=${E2E_HEIGHT%%x*}
     E2E_DEPTH=${size##*x}
     e2e_log "Xvfb $size on $DISPLAY"
+}
+
+e2e_start_xephyr() {
+    [[ -n $E2E_XVFB_PID ]] || e2e_fail "Xephyr runs inside the test's Xvfb: start that first"
+    if [[ -n $E2E_XEPHYR_PID ]]; then
+        "$E2E_WINE/xvfb" stop "$E2E_XEPHYR_PID"
+        E2E_XEPHYR_PID=""
+    fi
+    local started display size
+    started=$(DISPLAY=$E2E_XVFB_DISPLAY "$E2E_WINE/xvfb" nest -noreset "$@") ||
+        e2e_fail "could not start Xephyr $*"
+    read -r display E2E_XEPHYR_PID <<<"$started"
+    export DISPLAY=$display
+    export VARNOLT_WINE_DISPLAY=$display
+    size=$(xdpyinfo | awk '/dimensions:/ { print $2 }')
+    E2E_WIDTH=${size%x*}
+    E2E_HEIGHT=${size#*x}
+    e2e_log "Xephyr $* on $DISPLAY, $size in all"
 }
 
 e2e_keep_x_state() {
@@ -185,14 +221,20 @@ e2e_region_mean() {
 }
 
 e2e__screen_shows() {
-    local shot="$E2E_DIR/root-check.png" difference
+    local picture=$1 fuzz=$2 shot="$E2E_DIR/root-check.png" difference region
+    shift 2
     import -window root "$shot" 2>/dev/null || return 1
-    difference=$(compare -metric AE -fuzz "$2" "$1" "$shot" null: 2>&1) || true
-    [[ $difference == 0 ]]
+    (($#)) || set -- "${E2E_WIDTH}x$E2E_HEIGHT+0+0"
+    for region in "$@"; do
+        difference=$(compare -metric AE -fuzz "$fuzz" "$picture[$region]" "$shot[$region]" null: 2>&1) ||
+            true
+        [[ $difference == 0 ]] || return 1
+    done
 }
 
 e2e_set_root_picture() {
     local picture=$1 size shown="$E2E_DIR/root-picture.png" fuzz=0
+    shift
     size=$(identify -format '%wx%h' "$picture") || e2e_fail "cannot read $picture"
     [[ $size == "${E2E_WIDTH}x$E2E_HEIGHT" ]] ||
         e2e_fail "$picture is $size; the screen is ${E2E_WIDTH}x$E2E_HEIGHT"
@@ -202,7 +244,7 @@ e2e_set_root_picture() {
     ((E2E_DEPTH >= 24)) || fuzz=4%
     # display sets the root window's background and leaves; its exit status says nothing.
     display -window root "$shown" </dev/null >/dev/null 2>&1 || true
-    e2e_poll 10 e2e__screen_shows "$shown" "$fuzz" || e2e_fail "the screen does not show $picture"
+    e2e_poll 10 e2e__screen_shows "$shown" "$fuzz" "$@" || e2e_fail "the screen does not show $picture"
 }
 
 e2e_winpath() {

@@ -2,12 +2,17 @@
 # the registry and files of the test's Wine prefix as the setup leaves them. Source it before
 # lib.sh and host_lib.sh, whose functions it uses.
 #
-# Environment: VARNOLT_PACKAGES (the folder of the packages), VARNOLT_VERSION (their version).
+# Environment: VARNOLT_PACKAGES (the folder of the packages, a full path: ctest runs the tests
+# in the build folder), VARNOLT_VERSION (their version).
 
 # Without a folder of packages there is nothing to test: the test ends as skipped (77).
 if [[ -z ${VARNOLT_PACKAGES:-} ]]; then
     echo "skipped: VARNOLT_PACKAGES names no folder of packages (scripts/package.sh makes them)" >&2
     exit 77
+fi
+if [[ $VARNOLT_PACKAGES != /* ]]; then
+    echo "VARNOLT_PACKAGES=$VARNOLT_PACKAGES is no full path: ctest runs the tests in the build folder" >&2
+    exit 2
 fi
 
 PACKAGE_UNINSTALL_KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Varnolt'
@@ -55,11 +60,23 @@ package_list_entries() {
     echo "$count"
 }
 
-# Runs setup or uninstaller PROGRAM silently; sets $PACKAGE_STATUS to its exit code.
+# Runs setup or uninstaller PROGRAM silently, with ARGS after /S; sets $PACKAGE_STATUS to its
+# exit code (modulo 256).
 package_run_silent() {
     PACKAGE_STATUS=0
-    e2e_wine "$1" /S >"$E2E_DIR/setup.out" 2>&1 || PACKAGE_STATUS=$?
-    e2e_log "$(basename "$1") /S exited with $PACKAGE_STATUS"
+    e2e_wine "$1" /S "${@:2}" >"$E2E_DIR/setup.out" 2>&1 || PACKAGE_STATUS=$?
+    e2e_log "$(basename "$1") /S ${*:2} exited with $PACKAGE_STATUS"
+}
+
+# Sets $PACKAGE_LOADER64_PATH to a PATH whose wine command starts programs by their path in
+# System32 as 64-bit Windows does, from a 64-bit process: the wine command's 32-bit loader
+# hands a .scr to a 32-bit start.exe, which would look in SysWOW64.
+package_use_loader64() {
+    mkdir -p "$E2E_DIR/loader64"
+    # A wrapper, not a link: the loader goes by the name it is started under.
+    printf '#!/bin/sh\nexec /usr/lib/wine/wine64 "$@"\n' >"$E2E_DIR/loader64/wine"
+    chmod +x "$E2E_DIR/loader64/wine"
+    PACKAGE_LOADER64_PATH="$E2E_DIR/loader64:$PATH"
 }
 
 # The saver started as the system starts it runs its renderer, and moving the pointer out of
@@ -73,4 +90,76 @@ package_expect_saver_runs() {
     e2e_expect_eq "exit code of $saver /s" 0 "$E2E_STATUS"
     host_wait_processes Varnolt.dll 0 10
     host_expect_none_left
+}
+
+# The captions of the setup's and the uninstaller's windows (the pages' caption ends in a
+# blank), and of their message boxes.
+PACKAGE_SETUP_WINDOW="Varnolt ${VARNOLT_VERSION:-} Setup "
+PACKAGE_SETUP_BOX="Varnolt ${VARNOLT_VERSION:-} Setup"
+PACKAGE_UNINSTALL_WINDOW="Varnolt ${VARNOLT_VERSION:-} Uninstall "
+PACKAGE_UNINSTALL_BOX="Varnolt ${VARNOLT_VERSION:-} Uninstall"
+
+# Runs PROGRAM with ARGS through the probe, which puts them on the command line unquoted
+# ("_?=C:\Program Files\Varnolt" as one word) and reports the full 32-bit exit code, which
+# Wine's own exit status cuts to 8 bits; sets $PACKAGE_STATUS to it.
+package_run_probed() {
+    local output
+    output=$(e2e_probe exec 120000 "$@") || true
+    PACKAGE_STATUS=$(sed -n 's/^exit \([0-9]*\)$/\1/p' <<<"$output")
+    [[ -n $PACKAGE_STATUS ]] || e2e_fail "the probe did not run $1: $output"
+    e2e_log "$(basename "${1//\\//}") ${*:2} exited with $PACKAGE_STATUS"
+}
+
+# Unzips both packages into $E2E_DIR/win32 and $E2E_DIR/win64 and builds
+# $E2E_DIR/varnolt-VERSION-setup.exe of them, another release than the one under test; sets
+# $PACKAGE_OTHER_SETUP to it. A command given after VERSION runs in between, in $E2E_DIR.
+package_make_other_release() {
+    package_unzip "$(package_file varnolt-VERSION-win32.zip)" "$E2E_DIR/win32"
+    package_unzip "$(package_file varnolt-VERSION-win64.zip)" "$E2E_DIR/win64"
+    if (($# > 1)); then (cd "$E2E_DIR" && "${@:2}"); fi
+    PACKAGE_OTHER_SETUP="$E2E_DIR/varnolt-$1-setup.exe"
+    package_build_setup "$1" "$PACKAGE_OTHER_SETUP"
+}
+
+# Builds OUT, a setup of version VERSION holding the unzipped packages in DIR32 and DIR64
+# ($E2E_DIR/win32 and $E2E_DIR/win64 by default): another release than the one under test.
+package_build_setup() {
+    command -v makensis >/dev/null || e2e_fail "makensis is not installed (apt-get install nsis)"
+    makensis -V1 -DVERSION="$1" -DPROGRAMS32="${3:-$E2E_DIR/win32}" \
+        -DPROGRAMS64="${4:-$E2E_DIR/win64}" -DOUTFILE="$2" "$E2E_ROOT/packaging/varnolt.nsi" \
+        >"$E2E_DIR/makensis.log" 2>&1 || e2e_fail "cannot build $2: $(cat "$E2E_DIR/makensis.log")"
+}
+
+# What the enabled window titled CAPTION shows (varnolt_probe texts), or nothing.
+package_texts() {
+    e2e_probe texts "$1" 2>/dev/null || true
+}
+
+package__shows() {
+    grep -qF -- "$2" <<<"$(package_texts "$1")"
+}
+
+# Waits until the enabled window titled CAPTION shows TEXT (a line holding it).
+package_wait_text() {
+    e2e_poll "$3" package__shows "$1" "$2" ||
+        e2e_fail "'$1' does not show '$2' within $3 s; it shows: $(package_texts "$1")"
+}
+
+# Presses button BUTTON of the enabled window titled CAPTION, once it has one.
+package_click() {
+    e2e_poll 20 e2e_probe click "$1" "$2" >/dev/null 2>&1 ||
+        e2e_fail "no button '$2' in '$1'; it shows: $(package_texts "$1")"
+}
+
+# Prints the type of registry value NAME under KEY (REG_SZ, REG_EXPAND_SZ...), or fails.
+package_reg_type() {
+    local key=$1 name=$2 output
+    shift 2
+    output=$(e2e_wine reg query "$key" /v "$name" "$@" 2>/dev/null | tr -d '\r') || return 1
+    awk -F '    ' 'NF >= 4 { print $3; found = 1; exit } END { exit !found }' <<<"$output"
+}
+
+# Prints the size in KB, rounded up, of the files given, as the setup counts what it installs.
+package_kb() {
+    stat -c %s "$@" | awk '{ bytes += $1 } END { print int((bytes + 1023) / 1024) }'
 }

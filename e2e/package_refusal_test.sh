@@ -1,7 +1,9 @@
 #!/bin/bash
-# The setup, silent, where it cannot write one of its files (a folder stands in the way of
-# Varnolt.dll): it fails with a nonzero exit code and leaves nothing, neither a file nor a key,
-# and the current screen saver as it was.
+# The setup, silent, where a step fails: a folder in the way of Varnolt.dll, a full disk while a
+# file is written (a link to /dev/full at the name the setup writes it under first), and
+# Varnolt.scr in use (the configure dialog runs it). Each ends with exit code 2 and leaves the
+# previous state: on a first install nothing of ours, over an installed older version its
+# files, uninstaller, programs-list entry and current screen saver.
 set -euo pipefail
 source "$(dirname "$0")/package_lib.sh"
 source "$(dirname "$0")/lib.sh"
@@ -9,18 +11,92 @@ source "$(dirname "$0")/host_lib.sh"
 
 e2e_init package-refusal
 setup=$(package_file varnolt-VERSION-setup.exe)
+# The older version's programs differ from the new ones, so that a replaced file shows.
+mark_older() {
+    local file
+    for file in win*/Varnolt.*; do printf 'older' >>"$file"; done
+}
+package_make_other_release 0.9.0 mark_older
+older=$PACKAGE_OTHER_SETUP
+
 e2e_start_xvfb 1024x768x24
 host_prepare_prefix
+package_use_loader64
 system32="$WINEPREFIX/drive_c/windows/system32"
+folder="$WINEPREFIX/drive_c/Program Files/Varnolt"
 previous='C:\windows\system32\previous.scr'
 e2e_wine reg add "$PACKAGE_DESKTOP_KEY" /v SCRNSAVE.EXE /t REG_SZ /d "$previous" /f >/dev/null
-mkdir "$system32/Varnolt.dll"
 
-package_run_silent "$setup"
-((PACKAGE_STATUS != 0)) || e2e_fail "the setup succeeded where it could not write"
-[[ ! -e $system32/Varnolt.scr ]] || e2e_fail "Varnolt.scr was installed"
-[[ -z $(ls -A "$system32/Varnolt.dll") ]] || e2e_fail "something was written into the folder"
-[[ ! -e $WINEPREFIX/drive_c/Program\ Files/Varnolt ]] || e2e_fail "the uninstaller's folder was made"
-e2e_expect_eq "entries in the programs list" 0 "$(package_list_entries)"
+# What a failed run must leave as it found it: our files, names and contents, the registry.
+state() {
+    (cd "$system32" && ls -d Varnolt.* 2>/dev/null && md5sum Varnolt.scr Varnolt.dll 2>/dev/null)
+    (cd "$folder" 2>/dev/null && ls -A && md5sum uninstall.exe) || echo "no $folder"
+    for key in "$PACKAGE_UNINSTALL_KEY /reg:64" "$PACKAGE_DESKTOP_KEY" "$PACKAGE_OWN_KEY /s"; do
+        # shellcheck disable=SC2086 # the view switch is a word of its own
+        e2e_wine reg query $key 2>/dev/null | tr -d '\r' | grep -v '^$' || echo "no $key"
+    done
+}
+
+# Runs the setup with the failure FIXTURE made (and unmade after); it must fail with 2 and
+# leave the state as it was.
+expect_refused() {
+    local what=$1 before after
+    before=$(state)
+    "fixture_$2" make
+    package_run_silent "$setup"
+    "fixture_$2" unmake
+    e2e_expect_eq "exit code of the setup with $what" 2 "$PACKAGE_STATUS"
+    after=$(state)
+    [[ $after == "$before" ]] || e2e_fail "the setup with $what changed what was there:
+$(diff <(echo "$before") <(echo "$after"))"
+}
+
+# A folder where Varnolt.dll goes, with an installed version's file moved aside meanwhile.
+fixture_folder() {
+    if [[ $1 == make ]]; then
+        [[ ! -e $system32/Varnolt.dll ]] || mv "$system32/Varnolt.dll" "$E2E_DIR/Varnolt.dll.aside"
+        mkdir "$system32/Varnolt.dll"
+    else
+        rmdir "$system32/Varnolt.dll"
+        [[ ! -e $E2E_DIR/Varnolt.dll.aside ]] || mv "$E2E_DIR/Varnolt.dll.aside" "$system32/Varnolt.dll"
+    fi
+}
+# A folder where the installed Varnolt.dll is moved aside to, once Varnolt.scr is replaced.
+fixture_folder_aside() {
+    if [[ $1 == make ]]; then mkdir "$system32/Varnolt.dll.old"; else rmdir "$system32/Varnolt.dll.old"; fi
+}
+fixture_full_dll() {
+    if [[ $1 == make ]]; then ln -s /dev/full "$system32/Varnolt.dll.new"; else rm "$system32/Varnolt.dll.new"; fi
+}
+fixture_full_uninstaller() {
+    if [[ $1 == make ]]; then
+        mkdir -p "$folder"
+        ln -s /dev/full "$folder/uninstall.exe.new"
+    else
+        rm "$folder/uninstall.exe.new"
+    fi
+}
+fixture_in_use() {
+    if [[ $1 == make ]]; then
+        PATH=$PACKAGE_LOADER64_PATH e2e_wine_start credits 'C:\windows\system32\Varnolt.scr' /c
+        host_wait_processes Varnolt.scr 1 20
+    else
+        e2e_probe close-box 'Varnolt(ScreenSaver)' >/dev/null
+        e2e_wait_exit credits 20
+    fi
+}
+
+expect_refused "a folder in the way of Varnolt.dll" folder
+expect_refused "a full disk writing Varnolt.dll" full_dll
+[[ ! -e $folder ]] || e2e_fail "the failed first install left $folder"
 ! package_reg_key_exists "$PACKAGE_OWN_KEY" || e2e_fail "$PACKAGE_OWN_KEY was made"
-e2e_expect_eq "SCRNSAVE.EXE" "$previous" "$(package_reg_value "$PACKAGE_DESKTOP_KEY" SCRNSAVE.EXE)"
+
+package_run_silent "$older"
+e2e_expect_eq "exit code of the older setup" 0 "$PACKAGE_STATUS"
+expect_refused "a folder in the way of Varnolt.dll over an older version" folder
+expect_refused "a full disk writing Varnolt.dll over an older version" full_dll
+expect_refused "a full disk writing the uninstaller over an older version" full_uninstaller
+expect_refused "a folder where the older Varnolt.dll is moved aside" folder_aside
+expect_refused "Varnolt.scr in use" in_use
+e2e_expect_eq "version listed after the failed upgrades" 0.9.0 \
+    "$(package_reg_value "$PACKAGE_UNINSTALL_KEY" DisplayVersion /reg:64)"

@@ -1,8 +1,12 @@
 #!/bin/bash
-# The setup, silent: over an older version, then over the same one, it leaves one entry in the
-# programs list and the 64-bit programs in the system folder with Varnolt the current screen
-# saver; the saver runs from there; the uninstaller removes every file and key of ours and
-# gives the previous screen saver back.
+# The setup, silent, on 64-bit Windows, and its version record. Over an older version installed
+# with its uninstaller in a folder of the administrator's choice (/D=), an upgrade keeps that
+# folder and leaves one entry in the programs list, the 64-bit programs in System32 and Varnolt
+# the current screen saver; it refuses another folder, a /D= it cannot honour and the older
+# version. The saver runs from System32. While the configure dialog (/c) holds Varnolt.scr, the
+# uninstaller removes the rest, leaves Varnolt.scr to Windows at the next restart and ends with
+# 3010; the previous screen saver comes back with its value type, and after the restart nothing
+# of ours is left.
 set -euo pipefail
 source "$(dirname "$0")/package_lib.sh"
 source "$(dirname "$0")/lib.sh"
@@ -10,23 +14,28 @@ source "$(dirname "$0")/host_lib.sh"
 
 e2e_init package-setup
 setup=$(package_file varnolt-VERSION-setup.exe)
-package_unzip "$(package_file varnolt-VERSION-win32.zip)" "$E2E_DIR/win32"
-package_unzip "$(package_file varnolt-VERSION-win64.zip)" "$E2E_DIR/win64"
-# An older release: the same programs under an older version number.
-command -v makensis >/dev/null || e2e_fail "makensis is not installed (apt-get install nsis)"
-older="$E2E_DIR/varnolt-0.9.0-setup.exe"
-makensis -V1 -DVERSION=0.9.0 -DPROGRAMS32="$E2E_DIR/win32" -DPROGRAMS64="$E2E_DIR/win64" \
-    -DOUTFILE="$older" "$E2E_ROOT/packaging/varnolt.nsi" || e2e_fail "cannot build $older"
+package_make_other_release 0.9.0
+older=$PACKAGE_OTHER_SETUP
 
 e2e_start_xvfb 1024x768x24
 host_prepare_prefix
+# The setup's own version record, as its Properties show it.
+while IFS='|' read -r name expected; do
+    e2e_expect_eq "the setup's $name" "$expected" "$(e2e_probe file-version "$(e2e_winpath "$setup")" "$name")"
+done <<EXPECTED
+FileVersion|$VARNOLT_VERSION
+ProductVersion|$VARNOLT_VERSION
+CompanyName|The Varnolt developers
+LegalCopyright|Copyright (c) The Varnolt developers
+EXPECTED
 system32="$WINEPREFIX/drive_c/windows/system32"
-uninstaller="$WINEPREFIX/drive_c/Program Files/Varnolt/uninstall.exe"
-previous='C:\windows\system32\previous.scr'
-e2e_wine reg add "$PACKAGE_DESKTOP_KEY" /v SCRNSAVE.EXE /t REG_SZ /d "$previous" /f >/dev/null
+folder="$WINEPREFIX/drive_c/Varnolt"
+uninstaller="$folder/uninstall.exe"
+previous='%SystemRoot%\system32\previous.scr'
+e2e_wine reg add "$PACKAGE_DESKTOP_KEY" /v SCRNSAVE.EXE /t REG_EXPAND_SZ /d "$previous" /f >/dev/null
 e2e_wine reg add "$PACKAGE_DESKTOP_KEY" /v ScreenSaveActive /t REG_SZ /d 0 /f >/dev/null
 
-package_run_silent "$older"
+package_run_silent "$older" '/D=C:\Varnolt'
 e2e_expect_eq "exit code of the older setup" 0 "$PACKAGE_STATUS"
 e2e_expect_eq "version listed after the older setup" 0.9.0 \
     "$(package_reg_value "$PACKAGE_UNINSTALL_KEY" DisplayVersion /reg:64)"
@@ -35,13 +44,28 @@ for run in upgrade again; do
     e2e_expect_eq "exit code of the setup ($run)" 0 "$PACKAGE_STATUS"
     e2e_expect_eq "entries in the programs list ($run)" 1 "$(package_list_entries)"
 done
+# What an upgrade cannot keep its promises with, it refuses with nothing changed.
+while IFS='|' read -r what expected program args; do
+    package_run_silent "${!program}" $args
+    e2e_expect_eq "exit code of the setup given $what" "$expected" "$PACKAGE_STATUS"
+done <<CASES
+another folder|2|setup|/D=C:\\Elsewhere
+a folder that is no full path|2|setup|/D=Elsewhere
+an older version|3|older|
+CASES
+[[ ! -e $WINEPREFIX/drive_c/Elsewhere ]] || e2e_fail "the refused setup made C:\\Elsewhere"
 
-# What the setup left: the 64-bit programs beside each other in System32, nothing in SysWOW64.
+# What the setup left: the 64-bit programs beside each other in System32, nothing in SysWOW64,
+# the uninstaller and the licence in the first install's folder, no file under a temporary name.
 for file in Varnolt.scr Varnolt.dll; do
     cmp -s "$E2E_DIR/win64/$file" "$system32/$file" || e2e_fail "System32\\$file is not win64's"
     [[ ! -e $WINEPREFIX/drive_c/windows/syswow64/$file ]] || e2e_fail "$file in SysWOW64"
 done
 [[ -f $uninstaller ]] || e2e_fail "no uninstaller at $uninstaller"
+cmp -s "$E2E_DIR/win64/LICENSE.txt" "$folder/LICENSE.txt" || e2e_fail "no licence beside the uninstaller"
+[[ ! -e $WINEPREFIX/drive_c/Program\ Files/Varnolt ]] || e2e_fail "the upgrade moved to Program Files"
+left=$(cd "$system32" && ls -d Varnolt.* ; cd "$folder" && ls)
+e2e_expect_eq "files of ours" "Varnolt.dll Varnolt.scr LICENSE.txt uninstall.exe" "$(echo $left)"
 while IFS='|' read -r key name expected; do
     e2e_expect_eq "$key\\$name" "$expected" "$(package_reg_value "$key" "$name" /reg:64 || echo '(none)')"
 done <<EXPECTED
@@ -51,35 +75,48 @@ $PACKAGE_UNINSTALL_KEY|DisplayName|Varnolt screen saver
 $PACKAGE_UNINSTALL_KEY|DisplayVersion|$VARNOLT_VERSION
 $PACKAGE_UNINSTALL_KEY|Publisher|The Varnolt developers
 $PACKAGE_UNINSTALL_KEY|DisplayIcon|C:\\windows\\system32\\Varnolt.scr,0
-$PACKAGE_UNINSTALL_KEY|UninstallString|"C:\\Program Files\\Varnolt\\uninstall.exe"
+$PACKAGE_UNINSTALL_KEY|InstallLocation|C:\\Varnolt
+$PACKAGE_UNINSTALL_KEY|UninstallString|"C:\\Varnolt\\uninstall.exe"
+$PACKAGE_UNINSTALL_KEY|QuietUninstallString|"C:\\Varnolt\\uninstall.exe" /S
+$PACKAGE_UNINSTALL_KEY|EstimatedSize|$(printf '0x%x' "$(package_kb "$system32"/Varnolt.{scr,dll} "$folder"/*)")
 $PACKAGE_OWN_KEY\\Previous screen saver|SCRNSAVE.EXE|$previous
 $PACKAGE_OWN_KEY\\Previous screen saver|ScreenSaveActive|0
 EXPECTED
-size=$(package_reg_value "$PACKAGE_UNINSTALL_KEY" EstimatedSize /reg:64)
-e2e_log "EstimatedSize $size"
-((size > 100)) || e2e_fail "EstimatedSize is $size KB"
+e2e_expect_eq "type of the recorded screen saver" REG_EXPAND_SZ \
+    "$(package_reg_type "$PACKAGE_OWN_KEY\\Previous screen saver" SCRNSAVE.EXE)"
 
-# Started by its path in System32 from a 64-bit process, as 64-bit Windows starts it: the
-# wine command's 32-bit loader hands a .scr to a 32-bit start.exe, which would look in SysWOW64.
-mkdir -p "$E2E_DIR/loader64"
-# A wrapper, not a link: the loader goes by the name it is started under.
-printf '#!/bin/sh\nexec /usr/lib/wine/wine64 "$@"\n' >"$E2E_DIR/loader64/wine"
-chmod +x "$E2E_DIR/loader64/wine"
-PATH="$E2E_DIR/loader64:$PATH" package_expect_saver_runs 'C:\windows\system32\Varnolt.scr'
+package_use_loader64
+PATH=$PACKAGE_LOADER64_PATH package_expect_saver_runs 'C:\windows\system32\Varnolt.scr'
 
-
-# The uninstaller runs from a copy of itself in the temporary folder, so its first process
-# ends at once; the last thing the copy does is remove the programs-list entry.
-package_run_silent "$uninstaller"
-e2e_expect_eq "exit code of the uninstaller" 0 "$PACKAGE_STATUS"
-gone() { ! package_reg_key_exists "$PACKAGE_UNINSTALL_KEY" /reg:64; }
-e2e_poll 30 gone || e2e_fail "the programs-list entry is still there"
-for file in "$system32/Varnolt.scr" "$system32/Varnolt.dll" "$uninstaller" "$(dirname "$uninstaller")"; do
+# The screen-saver settings' configure button holds Varnolt.scr open while the uninstaller runs.
+# Run from a copy outside its folder with _?=, the uninstaller is waited for and its exit code
+# seen, as an administrator's script runs it.
+PATH=$PACKAGE_LOADER64_PATH e2e_wine_start credits 'C:\windows\system32\Varnolt.scr' /c
+host_wait_processes Varnolt.scr 1 20
+cp "$uninstaller" "$E2E_DIR/uninstall-copy.exe"
+package_run_probed "$(e2e_winpath "$E2E_DIR/uninstall-copy.exe")" /S '_?=C:\Varnolt'
+e2e_expect_eq "exit code of the uninstaller with Varnolt.scr in use" 3010 "$PACKAGE_STATUS"
+[[ -f $system32/Varnolt.scr ]] || e2e_fail "Varnolt.scr went while in use"
+for file in "$system32/Varnolt.dll" "$folder"; do
     [[ ! -e $file ]] || e2e_fail "$file is left"
 done
+pending=$(package_reg_value 'HKLM\System\CurrentControlSet\Control\Session Manager' \
+    PendingFileRenameOperations || true)
+[[ $pending == *'C:\windows\system32\Varnolt.scr'* ]] ||
+    e2e_fail "Varnolt.scr is not removed at the restart: '$pending'"
 e2e_expect_eq "entries in the programs list after uninstalling" 0 "$(package_list_entries)"
 ! package_reg_key_exists "$PACKAGE_OWN_KEY" || e2e_fail "$PACKAGE_OWN_KEY is left"
-e2e_expect_eq "SCRNSAVE.EXE after uninstalling" "$previous" \
-    "$(package_reg_value "$PACKAGE_DESKTOP_KEY" SCRNSAVE.EXE)"
-e2e_expect_eq "ScreenSaveActive after uninstalling" 0 \
-    "$(package_reg_value "$PACKAGE_DESKTOP_KEY" ScreenSaveActive)"
+while IFS='|' read -r name type data; do
+    e2e_expect_eq "$name after uninstalling" "$type $data" \
+        "$(package_reg_type "$PACKAGE_DESKTOP_KEY" "$name") $(package_reg_value "$PACKAGE_DESKTOP_KEY" "$name")"
+done <<EXPECTED
+SCRNSAVE.EXE|REG_EXPAND_SZ|$previous
+ScreenSaveActive|REG_SZ|0
+EXPECTED
+
+# The restart: every program ends, and Windows removes what was left to it.
+"$E2E_WINE/prefix" stop "$WINEPREFIX"
+e2e_wait_exit credits 10
+e2e_wine wineboot -r >/dev/null 2>&1 || e2e_fail "wineboot -r failed"
+removed() { [[ ! -e $system32/Varnolt.scr ]]; }
+e2e_poll 10 removed || e2e_fail "Varnolt.scr is still there after the restart"

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The setup, silent, on 32-bit Windows (a 32-bit Wine prefix): the 32-bit programs go into
-# System32 with Varnolt the current screen saver, the saver runs its renderer from there, and
-# the uninstaller leaves neither file nor key of ours.
+# System32 with Varnolt the current screen saver, the uninstaller into the folder /D= names,
+# the programs list counts what this architecture installs; the saver runs its renderer from
+# there, and the uninstaller leaves neither file nor key of ours.
 set -euo pipefail
 source "$(dirname "$0")/package_lib.sh"
 source "$(dirname "$0")/lib.sh"
@@ -23,11 +24,16 @@ host_prepare_prefix
 system32="$WINEPREFIX/drive_c/windows/system32"
 [[ ! -d $WINEPREFIX/drive_c/windows/syswow64 ]] || e2e_fail "the prefix is not a 32-bit one"
 
-package_run_silent "$setup"
+package_run_silent "$setup" '/D=C:\Varnolt'
 e2e_expect_eq "exit code of the setup" 0 "$PACKAGE_STATUS"
 for file in Varnolt.scr Varnolt.dll; do
     cmp -s "$E2E_DIR/win32/$file" "$system32/$file" || e2e_fail "System32\\$file is not win32's"
 done
+folder="$WINEPREFIX/drive_c/Varnolt"
+uninstaller="$folder/uninstall.exe"
+[[ -f $uninstaller ]] || e2e_fail "no uninstaller in the folder /D= names"
+e2e_expect_eq "EstimatedSize" "$(printf '0x%x' "$(package_kb "$system32"/Varnolt.{scr,dll} "$folder"/*)")" \
+    "$(package_reg_value "$PACKAGE_UNINSTALL_KEY" EstimatedSize)"
 e2e_expect_eq "SCRNSAVE.EXE" 'C:\windows\system32\Varnolt.scr' \
     "$(package_reg_value "$PACKAGE_DESKTOP_KEY" SCRNSAVE.EXE)"
 e2e_expect_eq "entries in the programs list" 1 "$(e2e_wine reg query \
@@ -42,7 +48,6 @@ e2e_wait_exit saver 20
 e2e_expect_eq "exit code of the saver" 0 "$E2E_STATUS"
 e2e_wait_no_window test 10
 
-uninstaller="$WINEPREFIX/drive_c/Program Files/Varnolt/uninstall.exe"
 package_run_silent "$uninstaller"
 gone() { ! package_reg_key_exists "$PACKAGE_UNINSTALL_KEY"; }
 e2e_poll 30 gone || e2e_fail "the programs-list entry is still there"

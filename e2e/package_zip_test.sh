@@ -1,7 +1,8 @@
 #!/bin/bash
-# The release zip of one architecture (win32 or win64): exactly the two programs and a read-me
-# with Windows line endings, and unzipped together the saver runs: /a ends at once with 0 and
-# /s starts the renderer that lies beside it.
+# The release zip of one architecture (win32 or win64): exactly the two programs, a read-me and
+# the licence with Windows line endings, the read-me right about what the setup changes and
+# saying how to remove the programs and where the licence is; and unzipped together the saver
+# runs: /a ends at once with 0 and /s starts the renderer that lies beside it.
 set -euo pipefail
 source "$(dirname "$0")/package_lib.sh"
 source "$(dirname "$0")/lib.sh"
@@ -11,16 +12,29 @@ arch=${1:?usage: package_zip_test.sh win32|win64}
 e2e_init "package-zip-$arch"
 zip=$(package_file "varnolt-VERSION-$arch.zip")
 
-e2e_expect_eq "files in $(basename "$zip")" "README.txt Varnolt.dll Varnolt.scr" \
+e2e_expect_eq "files in $(basename "$zip")" "LICENSE.txt README.txt Varnolt.dll Varnolt.scr" \
     "$(unzip -Z1 "$zip" | sort | tr '\n' ' ' | sed 's/ $//')"
 dir="$E2E_DIR/unzipped here"
 package_unzip "$zip" "$dir"
-lines=$(wc -l <"$dir/README.txt")
-((lines > 10)) || e2e_fail "the read-me has $lines lines"
-e2e_expect_eq "read-me lines without CRLF" 0 "$(grep -vc $'\r$' "$dir/README.txt" || true)"
-grep -q "Right-click Varnolt.scr and choose Install" "$dir/README.txt" ||
-    e2e_fail "the read-me does not say how to install by hand"
-grep -q "^Varnolt $VARNOLT_VERSION " "$dir/README.txt" || e2e_fail "the read-me names no version"
+for text in README.txt LICENSE.txt; do
+    lines=$(wc -l <"$dir/$text")
+    ((lines > 10)) || e2e_fail "$text has $lines lines"
+    e2e_expect_eq "$text lines without CRLF" 0 "$(grep -vc $'\r$' "$dir/$text" || true)"
+done
+readme=$(tr -d '\r' <"$dir/README.txt")
+title=$(head -n 1 <<<"$readme")
+[[ $title == "Varnolt $VARNOLT_VERSION "* ]] || e2e_fail "the read-me's title names no version: $title"
+e2e_expect_eq "the title's underline" "${title//?/=}" "$(sed -n 2p <<<"$readme")"
+for said in "Right-click Varnolt.scr and choose Install" "makes Varnolt the screen saver of the" \
+    "Delete Varnolt.scr and Varnolt.dll" "list of installed programs" "LICENSE.txt"; do
+    grep -qF "$said" <<<"$readme" || e2e_fail "the read-me does not say '$said'"
+done
+! grep -q "every user" <<<"$readme" || e2e_fail "the read-me says the setup works for every user"
+licence=$(tr -d '\r' <"$dir/LICENSE.txt")
+for said in "MIT License" "Copyright (c) The Varnolt developers" "Zope Public License" \
+    "GCC Runtime Library Exception" "zlib/libpng"; do
+    grep -qF "$said" <<<"$licence" || e2e_fail "the licence does not say '$said'"
+done
 # The machine field of the PE header, which starts at the offset stored at byte 60.
 header=$(od -An -tu4 -j60 -N4 "$dir/Varnolt.scr" | tr -d ' ')
 machine=$(od -An -tx2 -j$((header + 4)) -N2 "$dir/Varnolt.scr" | tr -d ' ')

@@ -28,7 +28,8 @@ for arch in i686 x86_64; do
     step "$arch: build the programs in $build"
     cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-$arch.cmake" >/dev/null
-    cmake --build "$build" -j "$jobs" --target host renderer
+    # The probe too: the package tests drive and read the setup with it (ctest -L package).
+    cmake --build "$build" -j "$jobs" --target host renderer varnolt_probe
 done
 
 version=$(cat "$buildRoot/mingw-x86_64/packaging/version.txt")
@@ -50,9 +51,9 @@ for arch in i686 x86_64; do
     # The packages carry no symbols: they are half of what the programs weigh.
     "$arch-w64-mingw32-strip" -o "$stage/Varnolt.scr" "$build/saver/Varnolt.scr"
     "$arch-w64-mingw32-strip" -o "$stage/Varnolt.dll" "$build/renderer/Varnolt.dll"
-    cp "$build/packaging/README.txt" "$stage/README.txt"
+    cp "$build/packaging/README.txt" "$build/packaging/LICENSE.txt" "$stage/"
     touch -r "$build/renderer/Varnolt.dll" "$stage"/*
-    (cd "$stage" && zip -q -X "$scratch/$name.zip" Varnolt.scr Varnolt.dll README.txt)
+    (cd "$stage" && zip -q -X "$scratch/$name.zip" Varnolt.scr Varnolt.dll README.txt LICENSE.txt)
 done
 
 step "varnolt-$version-setup.exe"

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev libstb-dev libgd-dev libjpeg-dev libpng-dev libwebp-dev
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32
   wine wine64 wine32:i386
-  xvfb xdotool x11-utils x11-xserver-utils imagemagick fonts-noto-cjk ffmpeg
+  xvfb xserver-xephyr xdotool x11-utils x11-xserver-utils imagemagick fonts-noto-cjk ffmpeg
   nsis zip unzip
 )
 

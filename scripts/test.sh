@@ -23,6 +23,8 @@ step "benchmarks, one short pass each so that they keep working"
   --benchmark_min_time=0.05
 "$build/native/renderer/display/bench/row_convert_bench" --benchmark_repetitions=2 \
   --benchmark_min_time=0.05
+"$build/native/saver/credits/bench/text_fire_bench" --benchmark_repetitions=2 \
+  --benchmark_min_time=0.05
 
 step "sanitizer build and tests, with 5000-frame burns"
 cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,5 +1,5 @@
 // The shipped Varnolt.dll as the system sees it: a GUI executable with an entry point, its
-// icon group of three images, its version record with the project's version and its DPI-aware
+// icon group of 32-bit images, its version record with the project's version and its DPI-aware
 // manifest.
 #include <gtest/gtest.h>
 
@@ -73,13 +73,13 @@ TEST_F(RendererImage, CarriesTheCoolingTextureAsBitmap106) {
     DeleteObject(bitmap);
 }
 
-TEST_F(RendererImage, HasTheThreeIconImages) {
+TEST_F(RendererImage, HasItsIconIn32BitImagesOfFourSizes) {
     // An icon group: a 6-byte header, then 14 bytes per image.
     const std::string group = resourceText("IDI_MAIN", RT_GROUP_ICON);
     ASSERT_GE(group.size(), 6u);
     const auto byteAt = [&](std::size_t at) { return static_cast<unsigned char>(group[at]); };
     const int count = byteAt(4) | byteAt(5) << 8;
-    ASSERT_EQ(count, 3);
+    ASSERT_EQ(count, 4);
     ASSERT_EQ(group.size(), 6u + 14u * count);
     std::vector<std::string> images;
     for (int i = 0; i < count; ++i) {
@@ -90,7 +90,7 @@ TEST_F(RendererImage, HasTheThreeIconImages) {
         images.push_back(std::to_string(width) + "x" + std::to_string(height) + "x" +
                          std::to_string(bitCount));
     }
-    EXPECT_EQ(images, (std::vector<std::string>{"32x32x4", "16x16x4", "32x32x1"}));
+    EXPECT_EQ(images, (std::vector<std::string>{"16x16x32", "32x32x32", "48x48x32", "256x256x32"}));
     EXPECT_NE(LoadIconA(module_, "IDI_MAIN"), nullptr);
 }
 

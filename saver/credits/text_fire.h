@@ -35,6 +35,9 @@ bool createTextFire(TextFire& fire, int width, int height);
 void seedTextFire(TextFire& fire, const CreditPalette& palette, int x, int y);
 
 // One pass over the grid, in place: rows height-2 up to 1, columns 2 to width-2 left to right.
+// The credits generator is stepped inline; any other source gives the same cells from the same
+// numbers, taken one call at a time.
+void burnTextFire(TextFire& fire, const CreditPalette& palette, CreditRandom& random);
 void burnTextFire(TextFire& fire, const CreditPalette& palette, UniformSource& uniform);
 
 }  // namespace varnolt

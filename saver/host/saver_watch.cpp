@@ -1,13 +1,33 @@
 #include "saver_watch.h"
 
+#include <algorithm>
 #include <map>
 
 #include "renderer_contract.h"
 
 namespace varnolt {
 
-bool cursorInBand(int x, int y, int parkedX, int parkedY) {
-    return x >= parkedX - kCursorBandPixels || y >= parkedY - kCursorBandPixels;
+bool cursorInBand(int x, int y, int parkedX, int parkedY, const ScreenRect& primary) {
+    const bool onPrimary =
+        x >= primary.left && x < primary.right && y >= primary.top && y < primary.bottom;
+    return onPrimary && (x >= parkedX - kCursorBandPixels || y >= parkedY - kCursorBandPixels);
+}
+
+bool cursorKeepsSaverRunning(int x, int y, int parkedX, int parkedY,
+                             const ScreenRect& primaryWhenParked, const ScreenRect& primaryNow) {
+    if (cursorInBand(x, y, parkedX, parkedY, primaryWhenParked)) return true;
+    const bool changed = primaryNow.left != primaryWhenParked.left ||
+                         primaryNow.top != primaryWhenParked.top ||
+                         primaryNow.right != primaryWhenParked.right ||
+                         primaryNow.bottom != primaryWhenParked.bottom;
+    return changed && cursorInBand(x, y, primaryNow.right, primaryNow.bottom, primaryNow);
+}
+
+CursorPoint parkingPoint(int parkedX, int parkedY, const ScreenRect& primary) {
+    // An empty rectangle holds no pixel: the point is left for the system to place.
+    if (primary.right <= primary.left || primary.bottom <= primary.top) return {parkedX, parkedY};
+    return {std::clamp(parkedX, primary.left, primary.right - 1),
+            std::clamp(parkedY, primary.top, primary.bottom - 1)};
 }
 
 StopOutcome stopRenderers(RendererProcesses& processes, int maxAttempts) {

@@ -8,9 +8,36 @@ namespace varnolt {
 
 constexpr int kCursorBandPixels = 10;
 
-// Whether the cursor point keeps the saver running: it lies in the band along the right edge
-// (x >= parkedX - 10) or along the bottom edge (y >= parkedY - 10) of the parked point.
-bool cursorInBand(int x, int y, int parkedX, int parkedY);
+// A rectangle of the virtual screen in pixels; right and bottom lie just outside it.
+struct ScreenRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// Whether the cursor point keeps the saver running: it lies on the primary monitor and in the
+// band along the right edge (x >= parkedX - 10) or along the bottom edge (y >= parkedY - 10) of
+// the parked point. A point on any other monitor is outside the band: on one right of or below
+// the primary, every point would otherwise count as inside and the saver would never stop.
+bool cursorInBand(int x, int y, int parkedX, int parkedY, const ScreenRect& primary);
+
+// The band test of a tick, given the primary monitor as it was when the cursor was parked and
+// as it is now. The renderer's display mode can shrink the primary under the parked cursor;
+// the system then keeps the cursor on the smaller screen, at its new bottom-right corner, so
+// while the primary differs, the band along its current edges keeps the saver running too.
+bool cursorKeepsSaverRunning(int x, int y, int parkedX, int parkedY,
+                             const ScreenRect& primaryWhenParked, const ScreenRect& primaryNow);
+
+struct CursorPoint {
+    int x = 0;
+    int y = 0;
+};
+
+// Where the cursor rests when it is parked at (parkedX, parkedY): the nearest pixel of the
+// primary monitor. With one monitor the system clamps the point the same way; beside another
+// monitor the parked point could lie on that one, outside the band.
+CursorPoint parkingPoint(int parkedX, int parkedY, const ScreenRect& primary);
 
 // The stop loop's view of the system: a lookup of one running renderer and a termination.
 class RendererProcesses {

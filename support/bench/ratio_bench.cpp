@@ -62,7 +62,7 @@ int runAgainstFrameCopy(int argc, char** argv, const std::vector<RatioBenchmark>
         } else {
             registered->UseRealTime();
         }
-        targets.push_back({entry.name, entry.targetRatio});
+        targets.push_back({entry.name, entry.targetRatio, entry.comparedWith, entry.targetSpeedUp});
     }
     RatioReporter reporter(kFrameCopy, targets, coreShareSamples);
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -19,14 +19,19 @@ struct RatioBenchmark {
     // iterations, for example one frame each of a replayed range; 0 lets Google Benchmark
     // choose and time the loop.
     int64_t manualIterations = 0;
+    // Another benchmark of the same run, for example the code this one replaces: the report
+    // then also gives how many times as fast as that one this one ran, against targetSpeedUp
+    // (0 where that is only reported).
+    std::string comparedWith = {};
+    double targetSpeedUp = 0;
 };
 
 // The name of the baseline in the report.
 inline constexpr const char* kFrameCopy = "memcpy";
 
 // Registers the frame copy and the benchmarks, runs what the command line selects with ten
-// interleaved repetitions (flags on the command line win) and prints the ratios. Returns the
-// program's exit code: 1 on an unknown flag.
+// interleaved repetitions (flags on the command line win) and prints the ratios and speed-ups.
+// Returns the program's exit code: 1 on an unknown flag.
 int runAgainstFrameCopy(int argc, char** argv, const std::vector<RatioBenchmark>& benchmarks);
 
 }  // namespace varnolt::bench

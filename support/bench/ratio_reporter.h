@@ -15,6 +15,10 @@ namespace varnolt::bench {
 struct RatioTarget {
     std::string name;
     double targetRatio;  // 0 where the ratio is only reported
+    // A benchmark of the same run that this one is also compared with, as a speed-up (none if
+    // empty), and the speed-up it should reach (0 where it is only reported).
+    std::string comparedWith = {};
+    double targetSpeedUp = 0;
 };
 
 // The console report as usual, then each named benchmark's median against the baseline's.
@@ -58,10 +62,36 @@ public:
             }
             std::printf("\n");
         }
+        printSpeedUps();
         printCoreShare();
     }
 
 private:
+    // Medians against each other, as times as fast.
+    void printSpeedUps() const {
+        bool headed = false;
+        for (const RatioTarget& target : targets_) {
+            const auto found = mediansUs_.find(target.name);
+            const auto other = mediansUs_.find(target.comparedWith);
+            if (target.comparedWith.empty() || found == mediansUs_.end() || other == mediansUs_.end() ||
+                found->second <= 0) {
+                continue;
+            }
+            if (!headed) {
+                std::printf("\nMedians against each other:\n");
+                headed = true;
+            }
+            const double speedUp = other->second / found->second;
+            std::printf("  %-24s %9.1f us  %5.2f times as fast as %s (%.1f us)", target.name.c_str(),
+                        found->second, speedUp, target.comparedWith.c_str(), other->second);
+            if (target.targetSpeedUp > 0) {
+                std::printf("  (target %.1f x: %s)", target.targetSpeedUp,
+                            speedUp >= target.targetSpeedUp ? "met" : "MISSED");
+            }
+            std::printf("\n");
+        }
+    }
+
     // What the medians were measured under: a core whose vector units another thread shares
     // gives SIMD-bound code fewer additions a cycle, and its ratios rise accordingly.
     void printCoreShare() const {

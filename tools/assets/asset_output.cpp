@@ -44,4 +44,10 @@ void putU32(std::vector<unsigned char>& out, uint32_t value) {
     putU16(out, value >> 16);
 }
 
+void appendBytes(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<unsigned char>*>(context);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
 }  // namespace varnolt

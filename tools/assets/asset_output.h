@@ -34,6 +34,9 @@ private:
 // file. Prints the reason to stderr and returns false on failure.
 bool writeFileReplacing(const std::string& path, const std::vector<unsigned char>& bytes);
 
+// A writer callback for stb_image_write that appends to the std::vector<unsigned char> context.
+void appendBytes(void* context, void* data, int size);
+
 // Little-endian field writers for the binary formats the generators produce.
 void putU16(std::vector<unsigned char>& out, uint32_t value);
 void putU32(std::vector<unsigned char>& out, uint32_t value);

@@ -1,10 +1,15 @@
 // Draws the renderer's icon, a flame, or with --saver the screen saver's, the flame on a
-// monitor, and writes it as an .ico with three images: 32 x 32 and 16 x 16 in 16 colours, and
-// 32 x 32 in black and white.
+// monitor, and writes it as an .ico with 32-bit images (colour and transparency) of 16, 32, 48
+// and 256 pixels, the largest stored as PNG as Windows reads it from Vista on.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb_image_write.h>
 
 #include "asset_output.h"
 
@@ -15,19 +20,20 @@ struct Rgb {
     unsigned char r, g, b;
 };
 
-// Black, the dark rim and the flame's zones from the outside in; the last eight are unused.
-const Rgb kPalette[16] = {
-    {0, 0, 0},       {96, 8, 0},      {176, 24, 0},    {226, 64, 0},
-    {246, 120, 8},   {252, 172, 24},  {255, 214, 64},  {255, 246, 180},
-    {128, 128, 128}, {192, 192, 192}, {255, 255, 255}, {64, 0, 0},
-    {128, 64, 0},    {64, 64, 64},    {160, 96, 32},   {32, 32, 32},
+// The dark rim and the flame's zones from the outside in.
+constexpr Rgb kRim = {96, 8, 0};
+const Rgb kZoneColours[] = {
+    {176, 24, 0}, {226, 64, 0}, {246, 120, 8}, {252, 172, 24}, {255, 214, 64}, {255, 246, 180},
 };
-constexpr int kTransparent = -1;
-constexpr int kOutline = 1;
-const int kZoneColours[] = {2, 3, 4, 5, 6, 7};  // outer flame to core
 // The flame's nested zones, as scales of each tongue about a point low in its foot.
 const double kZoneScales[] = {1.0, 0.82, 0.66, 0.50, 0.36, 0.22};
 constexpr int kZones = 6;
+
+// The monitor's greys.
+constexpr Rgb kBlack = {0, 0, 0};
+constexpr Rgb kDarkGrey = {64, 64, 64};
+constexpr Rgb kGrey = {128, 128, 128};
+constexpr Rgb kLightGrey = {192, 192, 192};
 
 // One tongue of the flame: a round foot that narrows to a tip, bent sideways by lean.
 struct Tongue {
@@ -85,204 +91,206 @@ int zoneAt(const std::vector<Tongue>& flame, double x, double y) {
     return zone;
 }
 
-struct Image {
+// A square picture, top row first, with straight (not premultiplied) transparency.
+struct Picture {
     int size;
-    std::vector<int> pixels;  // palette index or kTransparent, top row first
+    std::vector<unsigned char> rgba;
 
-    int at(int x, int y) const {
-        if (x < 0 || y < 0 || x >= size || y >= size) return kTransparent;
-        return pixels[y * size + x];
+    explicit Picture(int s) : size(s), rgba(static_cast<std::size_t>(s) * s * 4, 0) {}
+
+    void set(int x, int y, Rgb c) {
+        if (x < 0 || y < 0 || x >= size || y >= size) return;
+        unsigned char* p = &rgba[(static_cast<std::size_t>(y) * size + x) * 4];
+        p[0] = c.r;
+        p[1] = c.g;
+        p[2] = c.b;
+        p[3] = 255;
+    }
+
+    void fill(int left, int top, int right, int bottom, Rgb c) {
+        for (int y = top; y < bottom; ++y) {
+            for (int x = left; x < right; ++x) set(x, y, c);
+        }
     }
 };
 
-// Samples the flame 8 x 8 times a pixel: a pixel is opaque when half of it is flame, and takes
-// the colour of the zone most of its flame samples fall in.
-Image drawFlame(int size, const std::vector<Tongue>& flame) {
-    Image image{size, std::vector<int>(size * size, kTransparent)};
-    const double margin = size >= 32 ? 1.0 : 0.5;  // room for the outline
+// Samples the flame several times a pixel: its coverage becomes the pixel's opacity and the
+// mean colour of the flame samples its colour. With a rim, flame samples within rimPixels of
+// the outside are dark, which keeps the flame legible on any background.
+Picture drawFlame(int size, const std::vector<Tongue>& flame, double rimPixels) {
+    const int perPixel = size <= 48 ? 8 : 4;
+    const int n = size * perPixel;
+    const double margin = rimPixels > 0 ? std::max(0.5, rimPixels) : 0.25;  // in pixels
     const double span = size - 2 * margin;
+    std::vector<int> zones(static_cast<std::size_t>(n) * n);
+    for (int sy = 0; sy < n; ++sy) {
+        for (int sx = 0; sx < n; ++sx) {
+            const double x = ((sx + 0.5) / perPixel - margin) / span * 2 - 1;
+            const double y = 1 - ((sy + 0.5) / perPixel - margin) / span;
+            zones[static_cast<std::size_t>(sy) * n + sx] = zoneAt(flame, x, y);
+        }
+    }
+    // Distance of every sample to the nearest outside one, in samples (a two-pass chamfer
+    // transform with steps 1 and 1.4).
+    std::vector<double> distance(zones.size());
+    const double far = 1e9;
+    for (std::size_t i = 0; i < zones.size(); ++i) distance[i] = zones[i] < 0 ? 0 : far;
+    auto at = [&](int x, int y) -> double {
+        if (x < 0 || y < 0 || x >= n || y >= n) return 0;  // beyond the edge is outside
+        return distance[static_cast<std::size_t>(y) * n + x];
+    };
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            double& d = distance[static_cast<std::size_t>(y) * n + x];
+            d = std::min({d, at(x - 1, y) + 1, at(x, y - 1) + 1, at(x - 1, y - 1) + 1.4,
+                          at(x + 1, y - 1) + 1.4});
+        }
+    }
+    for (int y = n - 1; y >= 0; --y) {
+        for (int x = n - 1; x >= 0; --x) {
+            double& d = distance[static_cast<std::size_t>(y) * n + x];
+            d = std::min({d, at(x + 1, y) + 1, at(x, y + 1) + 1, at(x + 1, y + 1) + 1.4,
+                          at(x - 1, y + 1) + 1.4});
+        }
+    }
+    const double rimSamples = rimPixels * perPixel;
+    Picture picture(size);
     for (int py = 0; py < size; ++py) {
         for (int px = 0; px < size; ++px) {
-            int counts[kZones] = {};
             int inside = 0;
-            for (int sy = 0; sy < 8; ++sy) {
-                for (int sx = 0; sx < 8; ++sx) {
-                    const double x = ((px + (sx + 0.5) / 8) - margin) / span * 2 - 1;
-                    const double y = 1 - ((py + (sy + 0.5) / 8) - margin) / span;
-                    const int zone = zoneAt(flame, x, y);
-                    if (zone >= 0) {
-                        ++counts[zone];
-                        ++inside;
-                    }
+            int r = 0, g = 0, b = 0;
+            for (int sy = py * perPixel; sy < (py + 1) * perPixel; ++sy) {
+                for (int sx = px * perPixel; sx < (px + 1) * perPixel; ++sx) {
+                    const std::size_t i = static_cast<std::size_t>(sy) * n + sx;
+                    if (zones[i] < 0) continue;
+                    const Rgb c = distance[i] <= rimSamples ? kRim : kZoneColours[zones[i]];
+                    r += c.r;
+                    g += c.g;
+                    b += c.b;
+                    ++inside;
                 }
             }
-            if (inside * 2 < 64) continue;
-            int best = 0;
-            for (int z = 1; z < kZones; ++z) {
-                if (counts[z] >= counts[best]) best = z;
-            }
-            image.pixels[py * size + px] = kZoneColours[best];
+            if (inside == 0) continue;
+            unsigned char* p = &picture.rgba[(static_cast<std::size_t>(py) * size + px) * 4];
+            p[0] = static_cast<unsigned char>((r + inside / 2) / inside);
+            p[1] = static_cast<unsigned char>((g + inside / 2) / inside);
+            p[2] = static_cast<unsigned char>((b + inside / 2) / inside);
+            const int samples = perPixel * perPixel;
+            p[3] = static_cast<unsigned char>((inside * 255 + samples / 2) / samples);
         }
     }
-    // A dark rim where the flame meets the background keeps it legible on any desktop colour.
-    Image outlined = image;
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            if (image.at(x, y) == kTransparent) continue;
-            if (image.at(x - 1, y) == kTransparent || image.at(x + 1, y) == kTransparent ||
-                image.at(x, y - 1) == kTransparent || image.at(x, y + 1) == kTransparent) {
-                outlined.pixels[y * size + x] = kOutline;
-            }
-        }
-    }
-    return outlined;
+    return picture;
 }
 
-// Black and white line art: the rim and the edge of the inner flame in black on white.
-Image toMonochrome(const Image& colour) {
-    const int inner = kZoneColours[2];
-    auto hot = [&](int x, int y) { return colour.at(x, y) >= inner; };
-    Image mono = colour;
-    for (int y = 0; y < colour.size; ++y) {
-        for (int x = 0; x < colour.size; ++x) {
-            const int p = colour.at(x, y);
-            if (p == kTransparent) continue;
-            const bool innerEdge =
-                hot(x, y) && (!hot(x - 1, y) || !hot(x + 1, y) || !hot(x, y - 1) || !hot(x, y + 1));
-            mono.pixels[y * colour.size + x] = (p == kOutline || innerEdge) ? 0 : 1;
-        }
-    }
-    return mono;
+// The renderer's icon: the flame with a dark rim, the side tongues tamed at 16 pixels.
+Picture drawFlameIcon(int size) {
+    return drawFlame(size, size <= 16 ? kSmallFlame : kLargeFlame, 1 + size / 64.0);
 }
 
 // The saver's icon: a grey monitor on a foot, the flame burning on its black screen.
-constexpr int kDarkGrey = 13;
-constexpr int kGrey = 8;
-constexpr int kLightGrey = 9;
-
-Image drawMonitor(int size, const std::vector<Tongue>& flame) {
-    Image image{size, std::vector<int>(size * size, kTransparent)};
+Picture drawMonitor(int size) {
+    Picture picture(size);
+    const int line = std::max(1, size / 32);  // the frame's dark edge
     const int top = size / 8;
     const int bottom = size * 3 / 4;  // the frame's last row
-    auto set = [&](int x, int y, int colour) {
-        if (x >= 0 && y >= 0 && x < size && y < size) image.pixels[y * size + x] = colour;
-    };
-    for (int y = top; y <= bottom; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const bool edge = y == top || y == bottom || x == 0 || x == size - 1;
-            set(x, y, edge ? kDarkGrey : kLightGrey);
-        }
-    }
-    const int frame = size >= 32 ? 3 : 2;
+    picture.fill(0, top, size, bottom + 1, kDarkGrey);
+    picture.fill(line, top + line, size - line, bottom + 1 - line, kLightGrey);
+    const int frame = size >= 32 ? size * 3 / 32 : 2;
     const int screenLeft = frame;
     const int screenTop = top + frame;
     const int screenSize = size - 2 * frame;
     const int screenHeight = bottom - frame - screenTop + 1;
-    for (int y = 0; y < screenHeight; ++y) {
-        for (int x = 0; x < screenSize; ++x) set(screenLeft + x, screenTop + y, 0);
-    }
-    // The flame stands on the screen's bottom edge, as high as the screen.
-    const Image fire = drawFlame(screenHeight, flame);
+    picture.fill(screenLeft, screenTop, screenLeft + screenSize, screenTop + screenHeight, kBlack);
+    // The flame stands on the screen's bottom edge, as high as the screen, blended onto black.
+    const Picture fire = drawFlame(screenHeight, kSmallFlame, 0);
     const int fireLeft = screenLeft + (screenSize - screenHeight) / 2;
     for (int y = 0; y < screenHeight; ++y) {
         for (int x = 0; x < screenHeight; ++x) {
-            const int p = fire.at(x, y);
-            if (p != kTransparent && p != kOutline) set(fireLeft + x, screenTop + y, p);
+            const unsigned char* p = &fire.rgba[(static_cast<std::size_t>(y) * screenHeight + x) * 4];
+            const auto scale = [&](int c) { return static_cast<unsigned char>((c * p[3] + 127) / 255); };
+            if (p[3] != 0) picture.set(fireLeft + x, screenTop + y, {scale(p[0]), scale(p[1]), scale(p[2])});
         }
     }
-    // The foot: a neck and a base.
+    // The foot: a neck and a base with a dark bottom edge.
     const int neckHalf = size / 10;
-    for (int y = bottom + 1; y < size - 2; ++y) {
-        for (int x = size / 2 - neckHalf; x < size / 2 + neckHalf; ++x) set(x, y, kGrey);
-    }
-    for (int y = size - 2; y < size; ++y) {
-        for (int x = size / 4; x < size - size / 4; ++x) set(x, y, y == size - 1 ? kDarkGrey : kGrey);
-    }
-    return image;
+    const int base = std::max(2, size / 16);
+    picture.fill(size / 2 - neckHalf, bottom + 1, size / 2 + neckHalf, size - base, kGrey);
+    picture.fill(size / 4, size - base, size - size / 4, size - line, kGrey);
+    picture.fill(size / 4, size - line, size - size / 4, size, kDarkGrey);
+    return picture;
 }
 
-// Black and white: the frame's edge, the screen and the foot in black, the face and the flame in
-// white.
-Image monitorToMonochrome(const Image& colour) {
-    Image mono = colour;
-    for (int& p : mono.pixels) {
-        if (p == kTransparent) continue;
-        p = (p == kLightGrey || (p >= kZoneColours[0] && p <= kZoneColours[5])) ? 1 : 0;
-    }
-    return mono;
-}
-
-struct IconImage {
-    Image image;
-    int bitsPerPixel;
-};
-
-std::vector<unsigned char> encodeDib(const IconImage& icon) {
-    const int size = icon.image.size;
-    const int bits = icon.bitsPerPixel;
-    const int colours = 1 << bits;
-    const int colourStride = ((size * bits + 31) / 32) * 4;
+// A 32-bit icon image as a DIB: the colour image with its transparency, rows bottom-up, then the
+// mask that older readers use (set where the pixel is fully transparent).
+std::vector<unsigned char> encodeDib(const Picture& picture) {
+    const int size = picture.size;
     const int maskStride = ((size + 31) / 32) * 4;
     std::vector<unsigned char> out;
     putU32(out, 40);
     putU32(out, size);
     putU32(out, 2 * size);  // the colour image and the mask, one above the other
     putU16(out, 1);
-    putU16(out, bits);
+    putU16(out, 32);
     putU32(out, 0);
-    putU32(out, (colourStride + maskStride) * size);
-    putU32(out, 0);
-    putU32(out, 0);
+    putU32(out, (size * 4 + maskStride) * size);
     putU32(out, 0);
     putU32(out, 0);
-    for (int i = 0; i < colours; ++i) {
-        const Rgb c = bits == 1 ? (i ? Rgb{255, 255, 255} : Rgb{0, 0, 0}) : kPalette[i];
-        out.push_back(c.b);
-        out.push_back(c.g);
-        out.push_back(c.r);
-        out.push_back(0);
-    }
-    // Rows bottom-up; a transparent pixel is colour 0 with its mask bit set.
+    putU32(out, 0);
+    putU32(out, 0);
     for (int y = size - 1; y >= 0; --y) {
-        std::vector<unsigned char> row(colourStride, 0);
         for (int x = 0; x < size; ++x) {
-            const int p = icon.image.at(x, y);
-            const int index = p == kTransparent ? 0 : p;
-            const int bit = x * bits;
-            row[bit / 8] |= static_cast<unsigned char>(index << (8 - bits - bit % 8));
+            const unsigned char* p = &picture.rgba[(static_cast<std::size_t>(y) * size + x) * 4];
+            out.push_back(p[2]);
+            out.push_back(p[1]);
+            out.push_back(p[0]);
+            out.push_back(p[3]);
         }
-        out.insert(out.end(), row.begin(), row.end());
     }
     for (int y = size - 1; y >= 0; --y) {
         std::vector<unsigned char> row(maskStride, 0);
         for (int x = 0; x < size; ++x) {
-            if (icon.image.at(x, y) == kTransparent) row[x / 8] |= 0x80 >> (x % 8);
+            if (picture.rgba[(static_cast<std::size_t>(y) * size + x) * 4 + 3] == 0) {
+                row[x / 8] |= 0x80 >> (x % 8);
+            }
         }
         out.insert(out.end(), row.begin(), row.end());
     }
     return out;
 }
 
-std::vector<unsigned char> encodeIco(const std::vector<IconImage>& icons) {
-    std::vector<std::vector<unsigned char>> dibs;
-    for (const IconImage& icon : icons) dibs.push_back(encodeDib(icon));
+std::vector<unsigned char> encodePng(const Picture& picture) {
+    std::vector<unsigned char> png;
+    if (!stbi_write_png_to_func(appendBytes, &png, picture.size, picture.size, 4,
+                                picture.rgba.data(), picture.size * 4)) {
+        png.clear();
+    }
+    return png;
+}
+
+std::vector<unsigned char> encodeIco(const std::vector<Picture>& pictures) {
+    std::vector<std::vector<unsigned char>> images;
+    for (const Picture& picture : pictures) {
+        images.push_back(picture.size >= 256 ? encodePng(picture) : encodeDib(picture));
+        if (images.back().empty()) return {};
+    }
     std::vector<unsigned char> out;
     putU16(out, 0);
     putU16(out, 1);  // an icon, not a cursor
-    putU16(out, static_cast<uint32_t>(icons.size()));
-    uint32_t offset = 6 + 16 * static_cast<uint32_t>(icons.size());
-    for (std::size_t i = 0; i < icons.size(); ++i) {
-        out.push_back(static_cast<unsigned char>(icons[i].image.size));
-        out.push_back(static_cast<unsigned char>(icons[i].image.size));
-        out.push_back(static_cast<unsigned char>(1 << icons[i].bitsPerPixel));
+    putU16(out, static_cast<uint32_t>(pictures.size()));
+    uint32_t offset = 6 + 16 * static_cast<uint32_t>(pictures.size());
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const int size = pictures[i].size;
+        out.push_back(static_cast<unsigned char>(size >= 256 ? 0 : size));  // 0 means 256
+        out.push_back(static_cast<unsigned char>(size >= 256 ? 0 : size));
+        out.push_back(0);  // no palette
         out.push_back(0);
         putU16(out, 1);
-        putU16(out, icons[i].bitsPerPixel);
-        putU32(out, static_cast<uint32_t>(dibs[i].size()));
+        putU16(out, 32);
+        putU32(out, static_cast<uint32_t>(images[i].size()));
         putU32(out, offset);
-        offset += static_cast<uint32_t>(dibs[i].size());
+        offset += static_cast<uint32_t>(images[i].size());
     }
-    for (const auto& dib : dibs) out.insert(out.end(), dib.begin(), dib.end());
+    for (const auto& image : images) out.insert(out.end(), image.begin(), image.end());
     return out;
 }
 
@@ -296,13 +304,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     using namespace varnolt;
-    std::vector<IconImage> icons;
-    if (saver) {
-        const Image large = drawMonitor(32, kSmallFlame);
-        icons = {{large, 4}, {drawMonitor(16, kSmallFlame), 4}, {monitorToMonochrome(large), 1}};
-    } else {
-        const Image large = drawFlame(32, kLargeFlame);
-        icons = {{large, 4}, {drawFlame(16, kSmallFlame), 4}, {toMonochrome(large), 1}};
+    std::vector<Picture> pictures;
+    for (int size : {16, 32, 48, 256}) {
+        pictures.push_back(saver ? drawMonitor(size) : drawFlameIcon(size));
     }
-    return writeFileReplacing(argv[argc - 1], encodeIco(icons)) ? 0 : 1;
+    const std::vector<unsigned char> ico = encodeIco(pictures);
+    if (ico.empty()) {
+        std::fprintf(stderr, "cannot encode the 256-pixel image as PNG\n");
+        return 1;
+    }
+    return writeFileReplacing(argv[argc - 1], ico) ? 0 : 1;
 }

@@ -500,12 +500,6 @@ std::vector<unsigned char> drawDesktop() {
     return canvas.rgb();
 }
 
-void appendBytes(void* context, void* data, int size) {
-    auto* out = static_cast<std::vector<unsigned char>*>(context);
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    out->insert(out->end(), bytes, bytes + size);
-}
-
 }  // namespace
 }  // namespace varnolt
 

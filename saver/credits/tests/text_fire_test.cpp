@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "reference_text_fire.h"
+
 namespace varnolt {
 namespace {
 
@@ -235,6 +237,120 @@ TEST(TextFire, GridsTooSmallToHaveInnerCellsAreLeftAlone) {
         EXPECT_TRUE(std::all_of(fire.fireGrid.begin(), fire.fireGrid.end(), [](uint8_t v) { return v == 200; }));
         seedTextFire(fire, palette(), w, 0);  // outside: ignored
         seedTextFire(fire, palette(), -1, 0);
+    }
+}
+
+// Any uniform source that is not the credits generator itself: the pass then asks for each
+// number, here the generator's own.
+class ForwardedUniform : public UniformSource {
+public:
+    explicit ForwardedUniform(CreditRandom& random) : random_(random) {}
+    float nextUniform() override { return random_.nextUniform(); }
+
+private:
+    CreditRandom& random_;
+};
+
+// Both passes side by side on grids seeded like the credits, the grid, the picture and the
+// generator compared after every pass, from the first or after a warm-up by the new pass alone:
+// 458 x 261 is the picture area at 110 dpi, whose rows need padding.
+TEST(TextFire, BurnsAsTheFirstPassDid) {
+    struct Case {
+        const char* name;
+        int width, height;
+        int warmUp, compared;
+        bool anySource;
+        bool reachesTheCap;
+    };
+    const Case cases[] = {
+        {"96 dpi, the generator inline", 400, 228, 0, 300, false, true},
+        {"110 dpi, the generator inline", 458, 261, 300, 100, false, true},
+        {"110 dpi, any source", 458, 261, 300, 30, true, true},
+        {"small, seeds on the borders", 23, 9, 0, 300, false, false},
+    };
+    const CreditPalette p = palette();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFire fire;
+        ASSERT_TRUE(createTextFire(fire, c.width, c.height));
+        seedLikeTheCredits(fire, p);
+        if (!c.reachesTheCap) {
+            for (int x = 0; x < c.width; x += 3) {
+                seedTextFire(fire, p, x, (x / 3) % c.height);
+            }
+        }
+        CreditRandom random;
+        for (int pass = 0; pass < c.warmUp; ++pass) {
+            random.reseed(43200.0f - pass / 60.0f);
+            burnTextFire(fire, p, random);
+        }
+        TextFire reference = fire;
+        CreditRandom referenceRandom;
+        ForwardedUniform forwarded(random);
+        for (int pass = 0; pass < c.compared; ++pass) {
+            SCOPED_TRACE(testing::Message() << "pass " << pass);
+            const float clock = 43200.0f + pass / 60.0f;
+            random.reseed(clock);
+            referenceRandom.reseed(clock);
+            if (c.anySource) {
+                burnTextFire(fire, p, forwarded);
+            } else {
+                burnTextFire(fire, p, random);
+            }
+            referenceBurnTextFire(reference, p, referenceRandom);
+            ASSERT_EQ(fire.fireGrid, reference.fireGrid);
+            ASSERT_EQ(fire.colorBuf, reference.colorBuf);
+            ASSERT_EQ(random.state(), referenceRandom.state()) << "a different count of numbers taken";
+        }
+        if (c.reachesTheCap) {
+            EXPECT_GT(std::count(fire.fireGrid.begin(), fire.fireGrid.end(), 255), 0)
+                << "the glow never reached the cap";
+        }
+    }
+}
+
+// The inline generator's numbers where rounding 15 u is closest to a tie: every neighbour sum of
+// the one inner cell of a 4 x 3 grid, from generator states whose next number makes 15 u end in
+// a chosen fraction.
+TEST(TextFire, InlineNumbersRoundAsTheFirstPassDid) {
+    constexpr uint32_t kMultiplier = 1664525u;
+    constexpr uint32_t kIncrement = 1013904223u;
+    uint32_t inverse = kMultiplier;  // of the multiplier, mod 2^32, by Newton's steps
+    for (int i = 0; i < 5; ++i) {
+        inverse *= 2u - kMultiplier * inverse;
+    }
+    uint32_t inverseOf15 = 15u;  // mod 2^24
+    for (int i = 0; i < 5; ++i) {
+        inverseOf15 *= 2u - 15u * inverseOf15;
+    }
+    std::vector<uint32_t> bitsList = {0u, 0xFFFFFFu, 0x800000u};
+    for (uint32_t fraction : {0u, 1u, 0x7FFFFFu, 0x800000u, 0x800001u, 0xFFFFFFu}) {
+        bitsList.push_back((fraction * inverseOf15) & 0xFFFFFFu);  // 15 bits = fraction mod 2^24
+    }
+    const CreditPalette p = palette();
+    for (uint32_t bits : bitsList) {
+        SCOPED_TRACE(testing::Message() << "number " << bits << " / 2^24");
+        // The state before the step that gives bits.
+        const uint32_t state = ((bits << 8 | 0x5Au) - kIncrement) * inverse;
+        for (int sum = 0; sum <= 1020; ++sum) {
+            SCOPED_TRACE(testing::Message() << "sum " << sum);
+            TextFire fire;
+            ASSERT_TRUE(createTextFire(fire, 4, 3));
+            int rest = sum;
+            for (auto [x, y] : {std::pair{3, 1}, {1, 1}, {2, 0}, {2, 2}}) {
+                cell(fire, x, y) = static_cast<uint8_t>(std::min(rest, 255));
+                rest -= cell(fire, x, y);
+            }
+            TextFire reference = fire;
+            CreditRandom random;
+            random.setState(state);
+            CreditRandom referenceRandom = random;
+            burnTextFire(fire, p, random);
+            referenceBurnTextFire(reference, p, referenceRandom);
+            ASSERT_EQ(cell(fire, 2, 1), cell(reference, 2, 1));
+            ASSERT_EQ(fire.colorBuf, reference.colorBuf);
+            ASSERT_EQ(random.state(), referenceRandom.state());
+        }
     }
 }
 

@@ -10,20 +10,87 @@
 namespace varnolt {
 namespace {
 
-TEST(CursorBand, KeepsTheSaverOnlyAlongTheRightAndBottomEdges) {
+constexpr ScreenRect kPrimary{0, 0, 1024, 768};
+
+TEST(CursorBand, KeepsTheSaverOnlyAlongThePrimarysRightAndBottomEdges) {
     struct Case {
+        const char* where;
         int x, y;
         bool inBand;
     };
-    // A 1024 x 768 screen: the cursor parks at (1024, 768), the system holds it at (1023, 767).
+    // A 1024 x 768 primary: the cursor parks at (1024, 768), the system holds it at (1023, 767).
+    // Beside it a second monitor, right, below, left or above: the band's columns and rows
+    // carry on across the primary's edge, the band does not.
     const Case cases[] = {
-        {1023, 767, true}, {1014, 0, true},   {0, 758, true},    {1014, 758, true},
-        {1013, 757, false}, {1013, 758, true}, {1014, 757, true}, {0, 0, false},
-        {500, 400, false},  {-5, -5, false},
+        {"the parked corner", 1023, 767, true},
+        {"the right band's top", 1014, 0, true},
+        {"the bottom band's left end", 0, 758, true},
+        {"both bands", 1014, 758, true},
+        {"just out of both", 1013, 757, false},
+        {"the bottom band only", 1013, 758, true},
+        {"the right band only", 1014, 757, true},
+        {"the top-left corner", 0, 0, false},
+        {"the middle", 500, 400, false},
+        {"right: just across the edge, level with the parked point", 1024, 767, false},
+        {"right: the middle of the other monitor", 1600, 500, false},
+        {"right: its far corner", 2303, 1023, false},
+        {"below: under the bottom band", 500, 768, false},
+        {"below: under the corner", 1023, 900, false},
+        {"left: level with the bottom band", -1, 767, false},
+        {"left: far corner", -1280, 0, false},
+        {"above: over the right band", 1023, -1, false},
+        {"above: far corner", 0, -768, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
-        EXPECT_EQ(cursorInBand(c.x, c.y, 1024, 768), c.inBand);
+        SCOPED_TRACE(c.where);
+        EXPECT_EQ(cursorInBand(c.x, c.y, 1024, 768, kPrimary), c.inBand);
+    }
+}
+
+TEST(CursorBand, FollowsThePrimaryWhileADisplayModeHasChangedIt) {
+    struct Case {
+        const char* what;
+        int x, y;
+        ScreenRect now;
+        bool keeps;
+    };
+    // Parked on a 1920 x 1080 primary; the renderer's mode makes it 1024 x 768 and the system
+    // moves the cursor into that.
+    const ScreenRect wide{0, 0, 1920, 1080};
+    const ScreenRect rendererMode{0, 0, 1024, 768};
+    const Case cases[] = {
+        {"kept on the smaller screen", 1023, 767, rendererMode, true},
+        {"left where it was parked", 1919, 1079, rendererMode, true},
+        {"along the smaller screen's right edge", 1014, 20, rendererMode, true},
+        {"moved away", 1013, 757, rendererMode, false},
+        {"unchanged primary: only the parked band counts", 1023, 767, wide, false},
+        {"back to the first mode", 1919, 1079, wide, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(cursorKeepsSaverRunning(c.x, c.y, 1920, 1080, wide, c.now), c.keeps);
+    }
+}
+
+TEST(ParkingPoint, IsTheNearestPixelOfThePrimary) {
+    struct Case {
+        const char* what;
+        int x, y;
+        ScreenRect primary;
+        CursorPoint expected;
+    };
+    const Case cases[] = {
+        {"the corner past the screen", 1024, 768, kPrimary, {1023, 767}},
+        {"a larger primary", 1280, 1024, {0, 0, 1280, 1024}, {1279, 1023}},
+        {"a point on the primary stays", 500, 400, kPrimary, {500, 400}},
+        {"before the top-left corner", -7, -3, kPrimary, {0, 0}},
+        {"no primary known: left to the system", 1024, 768, {}, {1024, 768}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CursorPoint p = parkingPoint(c.x, c.y, c.primary);
+        EXPECT_EQ(p.x, c.expected.x);
+        EXPECT_EQ(p.y, c.expected.y);
     }
 }
 

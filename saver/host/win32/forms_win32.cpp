@@ -79,11 +79,9 @@ int clientHeightOf(HWND window) {
     return window != nullptr && GetClientRect(window, &r) ? r.bottom - r.top : 0;
 }
 
-void paintFromImage(HWND window, const PersistentImage& image, COLORREF background) {
-    PAINTSTRUCT paint;
-    HDC dc = BeginPaint(window, &paint);
-    if (dc == nullptr) return;
-    image.paintInto(dc, paint.rcPaint);
+// Draws area of window's image into dc, the window's device context.
+void drawImage(HDC dc, HWND window, const PersistentImage& image, COLORREF background, const RECT& area) {
+    image.paintInto(dc, area);
     // What lies beyond the image shows the fill colour.
     RECT client{};
     GetClientRect(window, &client);
@@ -95,6 +93,13 @@ void paintFromImage(HWND window, const PersistentImage& image, COLORREF backgrou
                           client.bottom},
                  background);
     }
+}
+
+void paintFromImage(HWND window, const PersistentImage& image, COLORREF background) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    if (dc == nullptr) return;
+    drawImage(dc, window, image, background, paint.rcPaint);
     EndPaint(window, &paint);
 }
 
@@ -479,8 +484,14 @@ bool PictureBox::setBackground(COLORREF colour) {
 
 void PictureBox::refresh() {
     if (window_ == nullptr) return;
-    InvalidateRect(window_, nullptr, FALSE);
-    UpdateWindow(window_);
+    // Drawn straight through the window's device context: under Wine an invalidation and the
+    // paint message it brings took three times as long, which the credits fire pays each pass.
+    HDC dc = GetDC(window_);
+    if (dc == nullptr) return;
+    RECT client{};
+    GetClientRect(window_, &client);
+    drawImage(dc, window_, image_, background_, client);
+    ReleaseDC(window_, dc);
 }
 
 bool PictureBox::setFont(const FontDesign& design) { return font_.create(design); }

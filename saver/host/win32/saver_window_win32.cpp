@@ -78,6 +78,12 @@ Varnolt_S::Varnolt_S()
 
 void Varnolt_S::onLoad() {
     const forms::TwipsSize screen = forms::screenSizeTwips();
+    monitors = displayMonitors();
+    const auto park = [&] {
+        const CursorPoint at =
+            parkingPoint(hostValues.savedCursorX, hostValues.savedCursorY, monitors.primary);
+        return SetCursorPos(at.x, at.y) != FALSE;
+    };
     forms::runSkippingFailures({
         {"size to the screen", [&] { return moveTwips(0, 0, screen.width, screen.height); }},
         {"size Display to the client area",
@@ -108,15 +114,15 @@ void Varnolt_S::onLoad() {
              if (y) hostValues.savedCursorY = *y;
              return x && y;
          }},
-        {"park the cursor",
-         [&] { return SetCursorPos(hostValues.savedCursorX, hostValues.savedCursorY) != FALSE; }},
+        {"park the cursor", park},
         // The window is made in the normal state and sized to the screen: nothing to unmaximise.
         {"show", [&] { return show(); }},
+        // Owned by the saver window, so that they go whenever it goes.
+        {"cover the other monitors", [&] { return covers.cover(handle(), monitors.others); }},
         // Under Wine a cursor moved before any window of the process is shown does not move
         // the real pointer, which would stop the saver at its second tick; on Windows this
         // changes nothing.
-        {"park the cursor again",
-         [&] { return SetCursorPos(hostValues.savedCursorX, hostValues.savedCursorY) != FALSE; }},
+        {"park the cursor again", park},
         {"first tick", [&] { return firstTick = true; }},
         {"enable Timer1", [&] { return enableTimer(true); }},
     });
@@ -130,7 +136,12 @@ void Varnolt_S::onTimer() {
     POINT cursor{0, 0};
     // An unreadable position is taken as (0, 0), which stops the saver.
     if (!GetCursorPos(&cursor)) cursor = POINT{0, 0};
-    if (cursorInBand(cursor.x, cursor.y, hostValues.savedCursorX, hostValues.savedCursorY)) return;
+    // The primary monitor always stands at (0, 0).
+    const ScreenRect primaryNow{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (cursorKeepsSaverRunning(cursor.x, cursor.y, hostValues.savedCursorX,
+                                hostValues.savedCursorY, monitors.primary, primaryNow)) {
+        return;
+    }
     forms::runSkippingFailures({
         {"stop loop", [&] { stopRenderers(); return true; }},
         {"give back the system's state", [&] { restoreSystemState(); return true; }},
@@ -194,6 +205,13 @@ void Varnolt_S::restoreSystemState() {
             ChangeDisplaySettingsW(nullptr, 0);
         }
     }
+}
+
+std::optional<LRESULT> Varnolt_S::onMessage(UINT message, WPARAM, LPARAM) {
+    // On Windows the renderer's mode change on the primary moves the monitors beside it, and a
+    // monitor may come or go: the covers follow. The band keeps the monitors of the load.
+    if (message == WM_DISPLAYCHANGE) covers.cover(handle(), displayMonitors().others);
+    return std::nullopt;
 }
 
 void Varnolt_S::onClosing() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "forms_win32.h"
+#include "monitor_covers_win32.h"
 
 namespace varnolt {
 
@@ -14,6 +15,7 @@ protected:
     void onLoad() override;
     void onTimer() override;
     void onClosing() override;
+    std::optional<LRESULT> onMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
     // What the first tick finds before it starts the renderer, given back after the stop loop.
@@ -29,6 +31,10 @@ private:
     void restoreSystemState();
 
     forms::PictureBox Display;
+    // The monitors as the window found them when it loaded: the band's primary, and the first
+    // covers' places.
+    DisplayMonitors monitors;
+    MonitorCovers covers;
     bool firstTick = false;
     std::wstring rendererPath;
     SystemState found;

@@ -7,49 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "screen_test_support.h"
+
 namespace varnolt {
 namespace {
 
 constexpr COLORREF kParentColour = RGB(255, 0, 255);
-
-LRESULT CALLBACK parentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-void pumpFor(DWORD ms) {
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < ms) {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-        Sleep(10);
-    }
-}
-
-// The screen's pixels in the rectangle, 0x00RRGGBB, rows top first.
-std::vector<DWORD> readScreen(int width, int height) {
-    std::vector<DWORD> pixels(static_cast<std::size_t>(width) * height);
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ previous = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
-    GdiFlush();
-    const DWORD* from = static_cast<const DWORD*>(bits);
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = from[i] & 0x00FFFFFF;
-    SelectObject(memory, previous);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return pixels;
-}
 
 TEST(PreviewWindow, ShowsThePictureAtItsOwnSizeFromTheTopLeft) {
     const std::optional<forms::Picture> picture =
@@ -64,7 +27,7 @@ TEST(PreviewWindow, ShowsThePictureAtItsOwnSizeFromTheTopLeft) {
     };
     const Case cases[] = {{"exact", 152, 112}, {"larger", 300, 200}, {"smaller", 100, 60}};
     WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = parentProc;
+    windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"PreviewTestParent";
     windowClass.hbrBackground = CreateSolidBrush(kParentColour);
@@ -87,7 +50,7 @@ TEST(PreviewWindow, ShowsThePictureAtItsOwnSizeFromTheTopLeft) {
         int wrongPicture = 0;
         int notBlack = 0;
         const auto compare = [&] {
-            const std::vector<DWORD> screen = readScreen(c.width, c.height);
+            const std::vector<DWORD> screen = readScreen(0, 0, c.width, c.height);
             wrongPicture = 0;
             notBlack = 0;
             for (int y = 0; y < c.height; ++y) {
@@ -130,7 +93,7 @@ TEST(PreviewWindow, RefusesTheDesktopAndParentsLargerThanTheScreen) {
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
     WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = parentProc;
+    windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"PreviewTestLargeParent";
     RegisterClassW(&windowClass);
