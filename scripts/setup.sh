@@ -5,10 +5,10 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev clang-format clang-tidy pkg-config
-  libgtest-dev libbenchmark-dev libstb-dev libgd-dev libjpeg-dev libpng-dev
+  libgtest-dev libbenchmark-dev libstb-dev libgd-dev libjpeg-dev libpng-dev libwebp-dev
   g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32
   wine wine64 wine32:i386
-  xvfb xserver-xephyr xdotool x11-utils x11-xserver-utils imagemagick fonts-noto-cjk
+  xvfb xserver-xephyr xdotool x11-utils x11-xserver-utils imagemagick fonts-noto-cjk ffmpeg
   nsis zip unzip
 )
 

@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "exif_orientation.h"
 #include "picture_decoding.h"
 
 #ifndef JCS_EXTENSIONS
@@ -22,10 +23,45 @@ namespace varnolt {
 namespace {
 
 // A JPEG in several scans (progressive ones) is held whole while it is read, 3 bytes a pixel
-// with colour subsampled (6 without); beyond this cap libjpeg refuses it instead of growing.
-// It covers a 20-megapixel progressive photo, and a small file cannot fill it: every block
-// takes at least a bit of data.
-constexpr long kWorkingMemoryCap = 64L << 20;
+// with colour subsampled (6 without), however much it is shrunk while decoded; beyond this cap
+// libjpeg refuses it instead of growing. It covers a 24-megapixel progressive photo at full
+// colour resolution (144 MB) and one of 40 megapixels with colour subsampled, and a small file
+// cannot fill it: every block takes at least a bit of data.
+constexpr long kWorkingMemoryCap = 256L << 20;
+
+// The Exif segment is an APP1 segment, whose length field allows at most this much payload.
+constexpr unsigned kMaxSegmentPayload = 0xFFFF - 2;
+
+int orientationOf(const jpeg_decompress_struct& info) {
+    for (jpeg_saved_marker_ptr m = info.marker_list; m != nullptr; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1) {
+            const int orientation = exifOrientation(m->data, m->data_length);
+            if (orientation != 1) {
+                return orientation;
+            }
+        }
+    }
+    return 1;
+}
+
+// libjpeg shrinks by m/8 while decoding, at no cost in quality when the picture is going to be
+// scaled down anyway: the smallest m that still gives the size needed.
+int shrinkEighths(const jpeg_decompress_struct& info, int orientation, const NeededSize& needed) {
+    const long width = static_cast<long>(info.image_width);
+    const long height = static_cast<long>(info.image_height);
+    const bool turned = swapsSides(orientation);
+    const std::pair<int, int> upright =
+        needed(static_cast<int>(turned ? height : width),
+               static_cast<int>(turned ? width : height));
+    const long neededWidth = turned ? upright.second : upright.first;
+    const long neededHeight = turned ? upright.first : upright.second;
+    for (int m = 1; m < 8; ++m) {
+        if ((width * m + 7) / 8 >= neededWidth && (height * m + 7) / 8 >= neededHeight) {
+            return m;
+        }
+    }
+    return 8;
+}
 
 struct ErrorTrap {
     jpeg_error_mgr base;  // first, so that libjpeg's pointer to it is a pointer to the trap
@@ -127,27 +163,39 @@ DecodeOutcome decodeInSession(JpegSession* session, int maxSide, KeptRegion* reg
     session->created = true;
     info->mem->max_memory_to_use = kWorkingMemoryCap;
     info->src = &session->source.base;
+    jpeg_save_markers(info, JPEG_APP0 + 1, kMaxSegmentPayload);
     jpeg_read_header(info, TRUE);
     report->width = static_cast<int>(std::min<JDIMENSION>(info->image_width, 0x7FFFFFFF));
     report->height = static_cast<int>(std::min<JDIMENSION>(info->image_height, 0x7FFFFFFF));
     if (report->width > maxSide || report->height > maxSide) {
         return DecodeOutcome::TooLarge;
     }
+    report->orientation = orientationOf(*info);
+    if (region->whole() && region->needed()) {
+        info->scale_num = static_cast<unsigned>(
+            shrinkEighths(*info, report->orientation, region->needed()));
+        info->scale_denom = 8;
+    }
     const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;
     // libjpeg turns YCCK into CMYK but goes no further; the last step to light is ours.
     info->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGR;
+    jpeg_calc_output_dimensions(info);
+    const JDIMENSION outputWidth = info->output_width;
+    const JDIMENSION outputHeight = info->output_height;
     jpeg_start_decompress(info);
     const int components = cmyk ? 4 : 3;
-    if (info->output_components != components || info->output_width != info->image_width ||
-        info->output_height != info->image_height) {
+    if (info->output_components != components || info->output_width != outputWidth ||
+        info->output_height != outputHeight || outputWidth > info->image_width ||
+        outputHeight > info->image_height) {
         return DecodeOutcome::Corrupt;
     }
-    if (!region->start(report->width, report->height)) {
+    const int width = static_cast<int>(outputWidth);
+    if (!region->start(width, static_cast<int>(outputHeight))) {
         return DecodeOutcome::OutOfMemory;
     }
     // Resizing may throw; the vector belongs to the session, not to this frame.
     try {
-        session->row.resize(static_cast<std::size_t>(report->width) * components);
+        session->row.resize(static_cast<std::size_t>(width) * components);
     } catch (const std::bad_alloc&) {
         return DecodeOutcome::OutOfMemory;
     }

@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "picture_file.h"
 
 namespace varnolt {
 
@@ -32,15 +35,30 @@ private:
     int errorNumber_ = 0;
 };
 
-// The top-left part of the picture that the effect shows, in blue-green-red; a decoder hands
-// it each row of the picture and it keeps only what falls inside.
+// The part of the picture that is kept, in blue-green-red: either its top-left 1024 x 768, the
+// part the screen saver shows, or the whole picture; a decoder hands it each row of the
+// picture and it keeps only what falls inside.
 class KeptRegion {
 public:
     static constexpr int kWidth = 1024;
     static constexpr int kHeight = 768;
+    // A whole picture is held in memory at once: 64 megapixels (192 MB) is more than any
+    // camera's JPEG once shrunk by the decoder, and keeps a small file that claims a huge
+    // size from taking gigabytes.
+    static constexpr long long kMaxWholePixels = 64LL << 20;
 
-    // Sizes the region for a picture of this size, black, and returns false when memory runs out.
+    // The top-left region.
+    KeptRegion() = default;
+    // The whole picture; `needed` may be empty.
+    explicit KeptRegion(NeededSize needed)
+        : whole_(true), needed_(std::move(needed)) {}
+
+    bool whole() const { return whole_; }
+    const NeededSize& needed() const { return needed_; }
+    // Sizes the region for a picture of this size, black, and returns false when memory runs
+    // out or a whole picture has more than kMaxWholePixels (tooManyPixels() then says so).
     bool start(int pictureWidth, int pictureHeight);
+    bool tooManyPixels() const { return tooManyPixels_; }
     int width() const { return width_; }
     int height() const { return height_; }
     // The kept row y of the picture in blue-green-red, or nullptr when row y is not kept.
@@ -51,6 +69,9 @@ public:
     std::vector<unsigned char> takePixels() { return std::move(pixels_); }
 
 private:
+    bool whole_ = false;
+    NeededSize needed_;
+    bool tooManyPixels_ = false;
     int width_ = 0;
     int height_ = 0;
     std::vector<unsigned char> pixels_;
@@ -66,6 +87,7 @@ struct DecodeReport {
     DecodeOutcome outcome = DecodeOutcome::Corrupt;
     int width = 0;  // the size the file gives, once its header has been read
     int height = 0;
+    int orientation = 1;  // the Exif orientation, 1 (upright) when the file gives none
     std::string detail;  // the decoder's own words for a failure
 };
 

@@ -10,6 +10,7 @@
 #include <new>
 #include <system_error>
 
+#include "exif_orientation.h"
 #include "picture_decoding.h"
 
 namespace varnolt {
@@ -75,6 +76,36 @@ std::string failureText(const std::string& name, Format format, const DecodeRepo
            (report.detail.empty() ? "" : " (" + report.detail + ")");
 }
 
+// The pixels of a stored picture rearranged as Exif's orientation says the picture stands:
+// 2 to 4 mirror it or turn it half round, 5 to 8 are those turned a quarter, so that the sides
+// swap.
+std::vector<unsigned char> turnedUpright(const std::vector<unsigned char>& stored, int width,
+                                         int height, int orientation) {
+    const bool turned = swapsSides(orientation);
+    const int uprightWidth = turned ? height : width;
+    const int uprightHeight = turned ? width : height;
+    std::vector<unsigned char> upright(stored.size());
+    for (int y = 0; y < uprightHeight; ++y) {
+        unsigned char* out = upright.data() + static_cast<std::size_t>(y) * uprightWidth * 3;
+        for (int x = 0; x < uprightWidth; ++x, out += 3) {
+            int sx = x;
+            int sy = y;
+            switch (orientation) {
+            case 2: sx = width - 1 - x; break;
+            case 3: sx = width - 1 - x; sy = height - 1 - y; break;
+            case 4: sy = height - 1 - y; break;
+            case 5: sx = y; sy = x; break;
+            case 6: sx = y; sy = height - 1 - x; break;
+            case 7: sx = width - 1 - y; sy = height - 1 - x; break;
+            case 8: sx = width - 1 - y; sy = x; break;
+            default: break;
+            }
+            std::memcpy(out, stored.data() + (static_cast<std::size_t>(sy) * width + sx) * 3, 3);
+        }
+    }
+    return upright;
+}
+
 }  // namespace
 
 PictureStream::PictureStream(std::FILE* file, const unsigned char* head, std::size_t headSize)
@@ -110,8 +141,13 @@ bool PictureStream::skip(std::size_t size) {
 }
 
 bool KeptRegion::start(int pictureWidth, int pictureHeight) {
-    width_ = std::min(pictureWidth, kWidth);
-    height_ = std::min(pictureHeight, kHeight);
+    width_ = whole_ ? pictureWidth : std::min(pictureWidth, kWidth);
+    height_ = whole_ ? pictureHeight : std::min(pictureHeight, kHeight);
+    if (static_cast<long long>(width_) * height_ > kMaxWholePixels) {
+        tooManyPixels_ = true;
+        width_ = height_ = 0;
+        return false;
+    }
     try {
         pixels_.assign(static_cast<std::size_t>(width_) * height_ * 3, 0);
     } catch (const std::bad_alloc&) {
@@ -125,6 +161,25 @@ bool PictureFile::readsJpeg() { return VARNOLT_READS_JPEG != 0; }
 bool PictureFile::checksPngData() { return VARNOLT_CHECKS_PNG != 0; }
 
 bool PictureFile::load(const std::string& path, std::string* error) {
+    return open(path, false, NeededSize(), error);
+}
+
+bool PictureFile::load(std::FILE* file, const std::string& name, std::string* error) {
+    return read(file, name, false, NeededSize(), error);
+}
+
+bool PictureFile::loadWhole(const std::string& path, const NeededSize& needed,
+                            std::string* error) {
+    return open(path, true, needed, error);
+}
+
+bool PictureFile::loadWhole(std::FILE* file, const std::string& name, const NeededSize& needed,
+                            std::string* error) {
+    return read(file, name, true, needed, error);
+}
+
+bool PictureFile::open(const std::string& path, bool whole, const NeededSize& needed,
+                       std::string* error) {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) {
         return fail(error, inQuotes(path) + " is a folder, not a picture file");
@@ -133,10 +188,11 @@ bool PictureFile::load(const std::string& path, std::string* error) {
     if (!file) {
         return fail(error, "cannot open " + inQuotes(path) + ": " + std::strerror(errno));
     }
-    return load(file.get(), path, error);
+    return read(file.get(), path, whole, needed, error);
 }
 
-bool PictureFile::load(std::FILE* file, const std::string& name, std::string* error) {
+bool PictureFile::read(std::FILE* file, const std::string& name, bool whole,
+                       const NeededSize& needed, std::string* error) {
     // Eight bytes tell the formats apart, so a device or a stray file is refused at once.
     unsigned char head[8];
     std::size_t headSize = std::fread(head, 1, sizeof head, file);
@@ -156,7 +212,7 @@ bool PictureFile::load(std::FILE* file, const std::string& name, std::string* er
     }
 #endif
     PictureStream stream(file, head, headSize);
-    KeptRegion region;
+    KeptRegion region = whole ? KeptRegion(needed) : KeptRegion();
     DecodeReport report;
     switch (format) {
     case Format::Png: report = decodePng(stream, kMaxSide, &region); break;
@@ -173,19 +229,33 @@ bool PictureFile::load(std::FILE* file, const std::string& name, std::string* er
         report.outcome = DecodeOutcome::ReadFailed;
         report.detail = std::strerror(stream.errorNumber());
     }
+    if (report.outcome == DecodeOutcome::OutOfMemory && region.tooManyPixels()) {
+        return fail(error, inQuotes(name) + " is " + std::to_string(report.width) + " x " +
+                               std::to_string(report.height) + " pixels, more than the " +
+                               std::to_string(KeptRegion::kMaxWholePixels >> 20) +
+                               " megapixels that are read whole");
+    }
     if (report.outcome != DecodeOutcome::Decoded) {
         return fail(error, failureText(name, format, report));
     }
     width_ = region.width();
     height_ = region.height();
+    fullWidth_ = report.width;
+    fullHeight_ = report.height;
+    orientation_ = report.orientation;
     pixels_ = region.takePixels();
-    return true;
-}
-
-void PictureFile::copyPixelsTo(unsigned char* dst) const {
-    if (!pixels_.empty()) {
-        std::memcpy(dst, pixels_.data(), pixels_.size());
+    if (whole && orientation_ != 1) {
+        try {
+            pixels_ = turnedUpright(pixels_, width_, height_, orientation_);
+        } catch (const std::bad_alloc&) {
+            return fail(error, "not enough memory to decode " + inQuotes(name));
+        }
+        if (swapsSides(orientation_)) {
+            std::swap(width_, height_);
+            std::swap(fullWidth_, fullHeight_);
+        }
     }
+    return true;
 }
 
 }  // namespace varnolt

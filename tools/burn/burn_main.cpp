@@ -1,5 +1,6 @@
 // varnolt-burn: burns a picture file with the screen saver's effect, without a display, and
-// saves the frames as PNG files, as an animated GIF and as one hash line per frame.
+// saves the frames as PNG files, as an animated GIF or WebP, as a raw stream and as one hash
+// line per frame.
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -19,11 +21,17 @@
 #include "burn_effect.h"
 #include "burn_options.h"
 #include "cooling_map.h"
+#include "desktop_picture.h"
 #include "effect_geometry.h"
 #include "frame_files.h"
+#include "frame_folder.h"
 #include "frame_hash.h"
+#include "frame_schedule.h"
+#include "gif_animation.h"
 #include "output_file.h"
 #include "picture_file.h"
+#include "picture_fit.h"
+#include "webp_animation.h"
 
 namespace varnolt {
 namespace {
@@ -38,11 +46,8 @@ constexpr int kExitSignalBase = 128;
 const char* volatile createdFolder = nullptr;
 volatile std::sig_atomic_t progressShown = 0;
 
-// The run ends inside the handler, wherever the signal finds it: inside the picture loader an
-// interrupted read is reported as a bad picture, and libgd writes on after a failed write and
-// blocks again on a stalled FIFO, so a flag checked between frames would misreport or wait.
-// Only async-signal-safe calls are made here.
-void onStopSignal(int signo) {
+// Only async-signal-safe calls: it runs inside the signal handler too.
+void tidyUp() {
     OutputFile::removePendingTemporaries();
     if (createdFolder != nullptr) {
         rmdir(createdFolder);
@@ -50,7 +55,27 @@ void onStopSignal(int signo) {
     if (progressShown != 0) {
         static_cast<void>(write(STDERR_FILENO, "\r\33[K", 4) == 4);
     }
+}
+
+// The run ends inside the handler, wherever the signal finds it: inside the picture loader an
+// interrupted read is reported as a bad picture, and a write blocks again on a stalled FIFO,
+// so a flag checked between frames would misreport or wait.
+void onStopSignal(int signo) {
+    tidyUp();
     _exit(kExitSignalBase + signo);
+}
+
+// A reader that closed its pipe wants no more: the run ends as a tool without a handler would,
+// killed by SIGPIPE, but without leaving temporary files behind.
+[[noreturn]] void endByClosedPipe() {
+    tidyUp();
+    std::signal(SIGPIPE, SIG_DFL);
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+    raise(SIGPIPE);
+    _exit(kExitSignalBase + SIGPIPE);
 }
 
 void installSignalHandlers() {
@@ -64,7 +89,8 @@ void installSignalHandlers() {
     for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
         sigaction(signo, &action, nullptr);
     }
-    // A closed pipe on standard output then shows as a write error, handled like any other.
+    // A closed pipe then shows as a write failing with EPIPE, after which the run tidies up
+    // and ends by the signal itself.
     std::signal(SIGPIPE, SIG_IGN);
 }
 
@@ -84,19 +110,43 @@ bool openStandardDescriptors() {
     return true;
 }
 
+using Clock = std::chrono::steady_clock;
+
+std::string minutesAndSeconds(double seconds) {
+    const long total = static_cast<long>(seconds + 0.5);
+    char text[32];
+    if (total >= 3600) {
+        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60,
+                      total % 60);
+    } else {
+        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+    }
+    return text;
+}
+
+std::string megabytes(uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
+    return text;
+}
+
 // One status line on standard error, rewritten in place; short runs never show it.
 class Progress {
 public:
     explicit Progress(bool enabled)
-        : enabled_(enabled), next_(Clock::now() + std::chrono::milliseconds(500)) {}
+        : enabled_(enabled), start_(Clock::now()), next_(start_ + std::chrono::milliseconds(500)) {}
 
     void update(int64_t frame, int64_t frames) {
-        if (!enabled_ || Clock::now() < next_) {
+        if (!enabled_ || frames == 0 || Clock::now() < next_) {
             return;
         }
         next_ = Clock::now() + std::chrono::milliseconds(100);
-        std::fprintf(stderr, "\rvarnolt-burn: frame %" PRId64 " of %" PRId64 " (%d%%)\33[K",
-                     frame, frames, static_cast<int>(frame * 100 / frames));
+        const double elapsed = secondsSinceStart();
+        const double left = frame > 0 ? elapsed * static_cast<double>(frames - frame) / frame : 0;
+        std::fprintf(stderr,
+                     "\rvarnolt-burn: frame %" PRId64 " of %" PRId64 " (%d%%), %s left\33[K",
+                     frame, frames, static_cast<int>(frame * 100 / frames),
+                     minutesAndSeconds(left).c_str());
         shown_ = true;
         progressShown = 1;
     }
@@ -109,31 +159,88 @@ public:
         }
     }
 
+    double secondsSinceStart() const {
+        return std::chrono::duration<double>(Clock::now() - start_).count();
+    }
+
 private:
-    using Clock = std::chrono::steady_clock;
     bool enabled_;
     bool shown_ = false;
+    Clock::time_point start_;
     Clock::time_point next_;
 };
 
-// Names padded to the width of the last frame number, so that they sort in frame order.
-std::string frameFileName(int64_t frame, int64_t lastFrame) {
-    std::string number = std::to_string(frame);
-    std::size_t digits = std::max<std::size_t>(5, std::to_string(lastFrame).size());
-    return "frame-" + std::string(digits - std::min(digits, number.size()), '0') + number +
-           ".png";
+// The frame's pixels (0x00RRGGBB) as red, green, blue bytes.
+void toRgb(const std::vector<uint32_t>& frame, Pixels* rgb) {
+    rgb->bytes.resize(frame.size() * 3);
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        rgb->bytes[3 * i] = static_cast<unsigned char>(frame[i] >> 16);
+        rgb->bytes[3 * i + 1] = static_cast<unsigned char>(frame[i] >> 8);
+        rgb->bytes[3 * i + 2] = static_cast<unsigned char>(frame[i]);
+    }
 }
 
-// The GIF plays the burn at the pace it runs on a 60 Hz display; players slow down delays
-// under 2/100 s, so none is shorter, and the field holds at most 65535.
-int gifDelayCs(int64_t every) {
-    int64_t delay = (every * 100 + 30) / 60;
-    return static_cast<int>(std::clamp<int64_t>(delay, 2, 65535));
+struct NamedOutput {
+    const char* option;
+    const std::string& path;
+};
+
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
+
+// Refuses an output that is the picture, one of the frame files, or another output: writing
+// it would destroy what the run reads or what it wrote a moment before.
+bool checkOutputsApart(const std::vector<NamedOutput>& outputs, const FileIdentity* picture,
+                       const FrameFolder* folder, std::string* error) {
+    std::vector<std::pair<const NamedOutput*, std::string>> seen;
+    for (const NamedOutput& out : outputs) {
+        FileIdentity identity;
+        const bool exists = identityOf(out.path, &identity);
+        if (exists && picture != nullptr && identity == *picture) {
+            *error = std::string(out.option) + " " + quoted(out.path) +
+                     " is the picture itself; an output may not replace what is burnt";
+            return false;
+        }
+        if (folder != nullptr && folder->holds(out.path)) {
+            *error = std::string(out.option) + " " + quoted(out.path) +
+                     " is a frame file of --out " + quoted(folder->dir());
+            return false;
+        }
+        std::error_code ec;
+        const std::string canonical = std::filesystem::weakly_canonical(out.path, ec).string();
+        for (const auto& [other, otherCanonical] : seen) {
+            FileIdentity otherIdentity;
+            const bool same = (exists && identityOf(other->path, &otherIdentity) &&
+                               otherIdentity == identity) ||
+                              (!ec && canonical == otherCanonical);
+            if (same) {
+                *error = std::string(other->option) + " and " + out.option + " name one file, " +
+                         quoted(out.path);
+                return false;
+            }
+        }
+        seen.emplace_back(&out, ec ? out.path : canonical);
+    }
+    if (folder != nullptr && picture != nullptr && folder->holds(*picture)) {
+        *error = "the picture is one of the frame files in --out " + quoted(folder->dir()) +
+                 "; an output may not replace what is burnt";
+        return false;
+    }
+    return true;
+}
+
+std::string strayFramesRefusal(const FrameFolder& folder) {
+    const std::vector<std::string>& stray = folder.strayFrames();
+    const std::string some = stray.size() == 1 ? stray.front()
+                                               : stray.front() + " ... " + stray.back();
+    return quoted(folder.dir()) + " holds " + std::to_string(stray.size()) + " frame file" +
+           (stray.size() == 1 ? "" : "s") + " that this run would not write (" + some +
+           "), an earlier run's; give --overwrite to remove them, or another folder";
 }
 
 int runBurn(const BurnOptions& options) {
-    Progress progress(isatty(STDERR_FILENO) && !(options.hashes && isatty(STDOUT_FILENO)));
-    bool createdOutDir = false;
+    const bool onTerminal = !options.quiet && isatty(STDERR_FILENO);
+    Progress progress(onTerminal && !(options.hashes && isatty(STDOUT_FILENO)));
+    FrameFolder folder;
     auto stop = [&](int status, const std::string& message) {
         progress.clear();
         if (!message.empty()) {
@@ -142,36 +249,129 @@ int runBurn(const BurnOptions& options) {
         // A folder this run made goes again if nothing was saved in it (rmdir refuses
         // otherwise).
         createdFolder = nullptr;
-        if (createdOutDir && status != 0) {
+        if (folder.created() && status != 0) {
             rmdir(options.outDir.c_str());
         }
         return status;
     };
+    auto writeFailed = [&](const std::string& message) {
+        if (errno == EPIPE) {
+            endByClosedPipe();
+        }
+        return stop(kExitWriteFailed, message);
+    };
 
+    // A terminal is neither a picture nor a place for a GIF: reading would wait for typing,
+    // and writing would fill the screen with binary.
+    const bool fromInput = options.picturePath == "-";
+    if (fromInput && isatty(STDIN_FILENO)) {
+        return stop(kExitBadInput,
+                    "standard input is a terminal; name the picture, or send it through a pipe");
+    }
+    for (const auto& [option, path] : {std::pair{"--gif", &options.gifPath},
+                                       std::pair{"--webp", &options.webpPath},
+                                       std::pair{"--raw", &options.rawPath}}) {
+        if (*path == "-" && isatty(STDOUT_FILENO)) {
+            return stop(kExitBadInput, std::string(option) +
+                                           " - would write onto the terminal; send standard "
+                                           "output to a file or a pipe");
+        }
+    }
+
+    // The picture, and the desktop the effect burns made of it.
     std::string error;
-    auto desktop = std::make_unique<PictureFile>();
-    if (!desktop->load(options.desktopPath, &error)) {
+    const std::string name = fromInput ? "standard input" : options.picturePath;
+    auto picture = std::make_unique<PictureFile>();
+    bool loaded = false;
+    if (options.fit == Fit::crop) {
+        loaded = fromInput ? picture->load(stdin, name, &error)
+                           : picture->load(options.picturePath, &error);
+    } else {
+        const NeededSize needed = fitNeeds(options.fit);
+        loaded = fromInput ? picture->loadWhole(stdin, name, needed, &error)
+                           : picture->loadWhole(options.picturePath, needed, &error);
+    }
+    if (!loaded) {
         return stop(kExitBadInput, error);
     }
-    if (!options.outDir.empty() &&
-        !prepareOutputFolder(options.outDir, &createdOutDir, &error)) {
+    FileIdentity pictureIdentity;
+    const bool pictureKnown = fromInput ? identityOf(STDIN_FILENO, &pictureIdentity)
+                                        : identityOf(options.picturePath, &pictureIdentity);
+    if (options.fit == Fit::crop && picture->orientation() != 1 && onTerminal) {
+        std::fprintf(stderr,
+                     "varnolt-burn: %s is stored turned (Exif orientation %d); --fit contain "
+                     "or cover shows it upright\n",
+                     quoted(name).c_str(), picture->orientation());
+    }
+
+    const FrameSchedule schedule(options.frames, options.every);
+    std::vector<NamedOutput> namedFiles;
+    for (const NamedOutput& out : {NamedOutput{"--gif", options.gifPath},
+                                   NamedOutput{"--webp", options.webpPath},
+                                   NamedOutput{"--raw", options.rawPath}}) {
+        if (!out.path.empty() && out.path != "-") {
+            namedFiles.push_back(out);
+        }
+    }
+    const bool savesFrames = !options.outDir.empty();
+    if (savesFrames && !folder.prepare(options.outDir, schedule, &error)) {
         return stop(kExitBadInput, error);
     }
-    if (createdOutDir) {
+    if (folder.created()) {
         createdFolder = options.outDir.c_str();
     }
-    GifAnimation gif;
-    if (!options.gifPath.empty() &&
-        !gif.open(options.gifPath, gifDelayCs(options.every), &error)) {
+    if (!checkOutputsApart(namedFiles, pictureKnown ? &pictureIdentity : nullptr,
+                           savesFrames ? &folder : nullptr, &error)) {
         return stop(kExitBadInput, error);
+    }
+    if (savesFrames && !folder.strayFrames().empty() && !options.overwrite) {
+        return stop(kExitBadInput, strayFramesRefusal(folder));
+    }
+
+    GifAnimation gif;
+    WebpAnimation webp;
+    RawStream raw;
+    const bool savesGif = !options.gifPath.empty();
+    const bool savesWebp = !options.webpPath.empty();
+    const bool savesRaw = !options.rawPath.empty();
+    if (savesGif &&
+        !gif.open(options.gifPath, schedule, options.width, options.height, &error)) {
+        return stop(kExitBadInput, error);
+    }
+    if (savesWebp && !webp.open(options.webpPath, schedule, options.width, options.height,
+                                options.quality, &error)) {
+        return stop(kExitBadInput, error);
+    }
+    if (savesRaw && !raw.open(options.rawPath, &error)) {
+        return stop(kExitBadInput, error);
+    }
+    // Only now that every output could be opened do an earlier run's frames go.
+    if (options.overwrite && !folder.removeStrayFrames(&error)) {
+        return stop(kExitWriteFailed, error);
     }
 
     auto effect = std::make_unique<BurnEffect>();
     std::vector<uint32_t> frame(kFramePixels, 0);
-    effect->init(frame.data(), *desktop, builtInCoolingMap());
+    if (options.fit == Fit::crop) {
+        effect->init(frame.data(),
+                     DesktopPixels(picture->width(), picture->height(), picture->pixels().data()),
+                     builtInCoolingMap());
+    } else {
+        const Pixels fitted = fitPicture(*picture, options.fit);
+        picture.reset();
+        effect->init(frame.data(),
+                     DesktopPixels(fitted.width, fitted.height, fitted.bytes.data()),
+                     builtInCoolingMap());
+    }
     // The effect keeps its own copy; a large picture need not be held twice for the whole run.
-    desktop.reset();
+    picture.reset();
 
+    const bool savesPictures = savesFrames || savesGif || savesWebp || savesRaw;
+    const bool resized = options.width != kFrameWidth || options.height != kFrameHeight;
+    Pixels full{kFrameWidth, kFrameHeight, {}};
+    Pixels scaled{options.width, options.height, {}};
+    uint64_t files = 0;
+    uint64_t bytes = 0;
     for (int64_t k = 0; k <= options.frames; ++k) {
         if (k > 0) {
             effect->renderFrame(frame.data());
@@ -179,31 +379,44 @@ int runBurn(const BurnOptions& options) {
         if (options.hashes) {
             std::printf("%" PRId64 " %016" PRIx64 "\n", k, frameHash(frame.data(), kFramePixels));
             if (std::ferror(stdout)) {
-                return stop(kExitWriteFailed, std::string("cannot write the hashes: ") +
-                                                  std::strerror(errno));
+                return writeFailed(std::string("cannot write the hashes: ") +
+                                   std::strerror(errno));
             }
         }
-        if (k % options.every == 0) {
-            if (!options.outDir.empty()) {
-                std::string path = (std::filesystem::path(options.outDir) /
-                                    frameFileName(k, options.frames))
-                                       .string();
-                if (!writeFramePng(frame.data(), path, &error)) {
-                    return stop(kExitWriteFailed, error);
-                }
+        if (savesPictures && schedule.saves(k)) {
+            toRgb(frame, &full);
+            if (resized) {
+                resizePixels(full, &scaled);
             }
-            if (!options.gifPath.empty() && !gif.addFrame(frame.data(), &error)) {
-                return stop(kExitWriteFailed, error);
+            const Pixels& saved = resized ? scaled : full;
+            uint64_t pngBytes = 0;
+            if (savesFrames && !writeFramePng(saved, folder.pathOf(k), &pngBytes, &error)) {
+                return writeFailed(error);
+            }
+            files += savesFrames ? 1 : 0;
+            bytes += pngBytes;
+            if ((savesGif && !gif.addFrame(saved, k, &error)) ||
+                (savesWebp && !webp.addFrame(saved, k, &error)) ||
+                (savesRaw && !raw.addFrame(saved, &error))) {
+                return writeFailed(error);
             }
         }
         progress.update(k, options.frames);
     }
-    if (!options.gifPath.empty() && !gif.finish(&error)) {
-        return stop(kExitWriteFailed, error);
+    if ((savesGif && !gif.finish(&error)) || (savesWebp && !webp.finish(&error)) ||
+        (savesRaw && !raw.finish(&error))) {
+        return writeFailed(error);
     }
     if (std::fflush(stdout) != 0) {
-        return stop(kExitWriteFailed,
-                    std::string("cannot write the hashes: ") + std::strerror(errno));
+        return writeFailed(std::string("cannot write the hashes: ") + std::strerror(errno));
+    }
+    progress.clear();
+    if (onTerminal) {
+        files += (savesGif ? 1 : 0) + (savesWebp ? 1 : 0) + (savesRaw ? 1 : 0);
+        bytes += gif.bytesWritten() + webp.bytesWritten() + raw.bytesWritten();
+        std::fprintf(stderr, "varnolt-burn: %" PRId64 " frame%s, %" PRIu64 " file%s, %s, %.1f s\n",
+                     options.frames + 1, options.frames == 0 ? "" : "s", files,
+                     files == 1 ? "" : "s", megabytes(bytes).c_str(), progress.secondsSinceStart());
     }
     return stop(0, "");
 }
@@ -223,8 +436,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "varnolt-burn: %s (see --help)\n", error.c_str());
         return kExitBadInput;
     }
-    if (options.help) {
-        std::fputs(burnUsage(), stdout);
+    if (options.help || options.version) {
+        std::fputs(options.help ? burnUsage() : (burnVersion() + "\n").c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : kExitWriteFailed;
     }
     installSignalHandlers();

@@ -1,182 +1,428 @@
-// Parsing of varnolt-burn's command line, kept free of I/O so that it is tested on its own.
+// Parsing of varnolt-burn's command line with getopt_long, kept free of I/O so that it is
+// tested on its own.
 #include "burn_options.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include <getopt.h>
 
 namespace varnolt {
 namespace {
+
+// The long-only options' codes, above every character.
+enum LongOnly : int {
+    kDesktop = 256,
+    kOverwrite,
+    kQuality,
+    kHashes,
+    kScale,
+};
+
+const option kOptions[] = {
+    {"frames", required_argument, nullptr, 'n'},
+    {"every", required_argument, nullptr, 'e'},
+    {"fit", required_argument, nullptr, 'f'},
+    {"desktop", required_argument, nullptr, kDesktop},
+    {"out", required_argument, nullptr, 'o'},
+    {"overwrite", no_argument, nullptr, kOverwrite},
+    {"gif", required_argument, nullptr, 'g'},
+    {"webp", required_argument, nullptr, 'w'},
+    {"quality", required_argument, nullptr, kQuality},
+    {"raw", required_argument, nullptr, 'r'},
+    {"hashes", no_argument, nullptr, kHashes},
+    {"size", required_argument, nullptr, 's'},
+    {"scale", required_argument, nullptr, kScale},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+// A leading ':' has getopt tell a missing value (':') from an unknown option ('?').
+const char kShortOptions[] = ":n:e:f:o:g:w:r:s:qhV";
 
 bool fail(std::string* error, const std::string& reason) {
     *error = reason;
     return false;
 }
 
+const option* optionWithCode(int code) {
+    for (const option* o = kOptions; o->name != nullptr; ++o) {
+        if (o->val == code) {
+            return o;
+        }
+    }
+    return nullptr;
+}
+
+std::string longName(int code) {
+    const option* o = optionWithCode(code);
+    return o != nullptr ? std::string("--") + o->name : std::string("?");
+}
+
+bool isDigits(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // A count is decimal digits only: a sign, spaces or a fraction are refused, not rounded.
-bool parseCount(const std::string& name, const std::string& text, int64_t* count,
+bool parseCount(const std::string& name, const std::string& text, int64_t least, int64_t* count,
                 std::string* error) {
+    const std::string kind = least == 0 ? "a whole number" : "a positive whole number";
     if (text.empty()) {
-        return fail(error, name + " needs a positive whole number");
+        return fail(error, name + " needs " + kind);
+    }
+    if (!isDigits(text)) {
+        return fail(error, name + " must be " + kind + ", not '" + text + "'");
     }
     int64_t value = 0;
     for (char c : text) {
-        if (c < '0' || c > '9') {
-            return fail(error, name + " must be a positive whole number, not '" + text + "'");
-        }
         value = value * 10 + (c - '0');
         if (value > kMaxBurnCount) {
             return fail(error, name + " must be at most " + std::to_string(kMaxBurnCount) +
                                    ", not '" + text + "'");
         }
     }
-    if (value == 0) {
-        return fail(error, name + " must be a positive whole number, not '" + text + "'");
+    if (value < least) {
+        return fail(error, name + " must be " + kind + ", not '" + text + "'");
     }
     *count = value;
     return true;
+}
+
+// WxH, or W alone for the frame's proportions, each side 1 to kMaxSavedSide.
+bool parseSize(const std::string& text, int* width, int* height, std::string* error) {
+    const std::string bad = "--size must be WIDTHxHEIGHT or WIDTH, not '" + text + "'";
+    const std::size_t x = text.find('x');
+    const std::string w = text.substr(0, x);
+    const std::string h = x == std::string::npos ? "" : text.substr(x + 1);
+    if (!isDigits(w) || (x != std::string::npos && !isDigits(h)) || w.size() > 5 ||
+        h.size() > 5) {
+        return fail(error, bad);
+    }
+    const int wide = std::atoi(w.c_str());
+    const int high = h.empty() ? static_cast<int>(std::lround(wide * 0.75)) : std::atoi(h.c_str());
+    if (wide < 1 || high < 1 || wide > kMaxSavedSide || high > kMaxSavedSide) {
+        return fail(error, "--size must give sides of 1 to " + std::to_string(kMaxSavedSide) +
+                               " pixels, not '" + text + "'");
+    }
+    *width = wide;
+    *height = high;
+    return true;
+}
+
+// A plain decimal fraction such as 0.5 or .25; both sides of the frame must keep a pixel.
+bool parseScale(const std::string& text, int* width, int* height, std::string* error) {
+    const std::size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    const bool wellFormed = (whole.empty() || isDigits(whole)) &&
+                            (point == std::string::npos ? !whole.empty() : isDigits(fraction)) &&
+                            text.size() <= 12;
+    if (!wellFormed) {
+        return fail(error, "--scale must be a number such as 0.5, not '" + text + "'");
+    }
+    const double scale = std::strtod(text.c_str(), nullptr);
+    const long wide = std::lround(1024 * scale);
+    const long high = std::lround(768 * scale);
+    if (wide < 1 || high < 1 || wide > kMaxSavedSide || high > kMaxSavedSide) {
+        return fail(error, "--scale must give sides of 1 to " + std::to_string(kMaxSavedSide) +
+                               " pixels, not " + std::to_string(wide) + " x " +
+                               std::to_string(high));
+    }
+    *width = static_cast<int>(wide);
+    *height = static_cast<int>(high);
+    return true;
+}
+
+bool parseFit(const std::string& text, Fit* fit, std::string* error) {
+    if (text == "crop") {
+        *fit = Fit::crop;
+    } else if (text == "contain") {
+        *fit = Fit::contain;
+    } else if (text == "cover") {
+        *fit = Fit::cover;
+    } else {
+        return fail(error, "--fit must be crop, contain or cover, not '" + text + "'");
+    }
+    return true;
+}
+
+// The long options whose names begin with what was typed (getopt takes any unique prefix).
+std::vector<std::string> longOptionsStartingWith(const std::string& typed) {
+    std::vector<std::string> names;
+    for (const option* o = kOptions; o->name != nullptr; ++o) {
+        if (std::strncmp(o->name, typed.c_str(), typed.size()) == 0) {
+            names.push_back(std::string("--") + o->name);
+        }
+    }
+    return names;
+}
+
+// Why getopt refused an option: `element` is the last argument it stepped past, `code` the
+// option it names (0 for a long name it does not know). An unknown short option inside a
+// group ("-zq") is reported before getopt steps past the group, so `element` is then an
+// earlier argument and only `code` counts.
+std::string refusal(const std::string& element, int code) {
+    const bool longElement = element.compare(0, 2, "--") == 0;
+    const std::string name = element.substr(0, element.find('='));
+    if (code == 0 && longElement) {
+        const std::vector<std::string> matches = longOptionsStartingWith(name.substr(2));
+        if (matches.size() > 1) {
+            std::string list;
+            for (const std::string& match : matches) {
+                list += (list.empty() ? "" : ", ") + match;
+            }
+            return "option '" + name + "' is ambiguous: " + list;
+        }
+        return "unknown option '" + name + "'";
+    }
+    if (longElement && name.size() < element.size()) {
+        const std::vector<std::string> matches = longOptionsStartingWith(name.substr(2));
+        if (matches.size() == 1 && matches[0] == longName(code)) {
+            return longName(code) + " takes no value";
+        }
+    }
+    return "unknown option '-" + std::string(1, static_cast<char>(code)) + "'";
 }
 
 }  // namespace
 
 bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options,
                       std::string* error) {
-    BurnOptions parsed;
-    bool seenDesktop = false;
-    bool seenFrames = false;
-    bool seenEvery = false;
-    bool seenOut = false;
-    bool seenGif = false;
-    bool seenHashes = false;
-
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
+    // --help and --version win over anything else on the line, even a bad option.
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        const bool help = std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0;
+        if (help || std::strcmp(argv[i], "-V") == 0 || std::strcmp(argv[i], "--version") == 0) {
             *options = BurnOptions();
-            options->help = true;
+            (help ? options->help : options->version) = true;
             return true;
         }
-        if (arg.size() < 3 || arg.compare(0, 2, "--") != 0) {
-            if (!arg.empty() && arg[0] == '-') {
-                return fail(error, "unknown option '" + arg + "'");
-            }
-            return fail(error, "unexpected argument '" + arg + "'");
-        }
-        // Both "--frames 10" and "--frames=10".
-        std::string name = arg;
-        std::string value;
-        bool inlineValue = false;
-        std::size_t equals = arg.find('=');
-        if (equals != std::string::npos) {
-            name = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-            inlineValue = true;
-        }
+    }
 
-        bool* seen = nullptr;
-        if (name == "--desktop") {
-            seen = &seenDesktop;
-        } else if (name == "--frames") {
-            seen = &seenFrames;
-        } else if (name == "--every") {
-            seen = &seenEvery;
-        } else if (name == "--out") {
-            seen = &seenOut;
-        } else if (name == "--gif") {
-            seen = &seenGif;
-        } else if (name == "--hashes") {
-            seen = &seenHashes;
-        } else {
-            return fail(error, "unknown option '" + name + "'");
+    // getopt reorders the pointers, never the strings.
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        args.push_back(const_cast<char*>(argv[i]));
+    }
+    args.push_back(nullptr);
+
+    BurnOptions parsed;
+    std::vector<int> seen;
+    bool sized = false;
+    bool qualityGiven = false;
+    std::string desktop;
+    opterr = 0;
+    optind = 0;  // glibc: start afresh, as for a new command line
+    for (;;) {
+        int longIndex = -1;
+        const int code = getopt_long(argc, args.data(), kShortOptions, kOptions, &longIndex);
+        if (code == -1) {
+            break;
         }
+        if (code == '?') {
+            return fail(error, refusal(args[optind - 1], optopt));
+        }
+        if (code == ':') {
+            return fail(error, (optopt < 256 && std::strncmp(args[optind - 1], "--", 2) != 0
+                                    ? "-" + std::string(1, static_cast<char>(optopt))
+                                    : longName(optopt)) +
+                                   " needs a value");
+        }
+        const std::string name = longIndex >= 0 ? longName(code)
+                                                : "-" + std::string(1, static_cast<char>(code));
         // A repeated option is more likely a slip in a script than a wish to override.
-        if (*seen) {
-            return fail(error, name + " is given more than once");
-        }
-        *seen = true;
-
-        if (name == "--hashes") {
-            if (inlineValue) {
-                return fail(error, "--hashes takes no value");
+        for (int earlier : seen) {
+            if (earlier == code) {
+                return fail(error, longName(code) + " is given more than once");
             }
-            parsed.hashes = true;
-            continue;
         }
-        if (!inlineValue) {
-            if (i + 1 >= argc) {
-                return fail(error, name + " needs a value");
-            }
-            // "--out --hashes" has lost its value; a name that does begin with "--" is still
-            // given as --out=--name or --out ./--name.
-            if (std::strncmp(argv[i + 1], "--", 2) == 0) {
-                return fail(error, name + " needs a value, not the option '" + argv[i + 1] + "'");
-            }
-            value = argv[++i];
+        seen.push_back(code);
+        std::string value = optarg != nullptr ? optarg : "";
+        // "--gif --hashes" has lost its value: a separate value that begins with '-' (other
+        // than "-" itself, standard input or output) is taken for the next option. A name
+        // that does begin with '-' is still given as --gif=-name or --gif ./-name.
+        const bool separate = optarg != nullptr && optarg == args[optind - 1];
+        if (separate && value.size() > 1 && value[0] == '-' && !isDigits(value.substr(1))) {
+            return fail(error, name + " needs a value, not the option '" + value + "'");
         }
-        if (name == "--frames") {
-            if (!parseCount(name, value, &parsed.frames, error)) {
+        switch (code) {
+        case 'n':
+            if (!parseCount(name, value, 0, &parsed.frames, error)) {
                 return false;
             }
-        } else if (name == "--every") {
-            if (!parseCount(name, value, &parsed.every, error)) {
+            break;
+        case 'e':
+            if (!parseCount(name, value, 1, &parsed.every, error)) {
                 return false;
             }
-        } else {
+            break;
+        case 'f':
+            if (!parseFit(value, &parsed.fit, error)) {
+                return false;
+            }
+            break;
+        case 's':
+        case kScale:
+            if (sized) {
+                return fail(error, "give --size or --scale, not both");
+            }
+            sized = true;
+            if (!(code == 's' ? parseSize(value, &parsed.width, &parsed.height, error)
+                              : parseScale(value, &parsed.width, &parsed.height, error))) {
+                return false;
+            }
+            break;
+        case kQuality: {
+            int64_t quality = 0;
+            if (!parseCount(name, value, 0, &quality, error) || quality > 100) {
+                return fail(error, "--quality must be a whole number from 0 to 100, not '" +
+                                       value + "'");
+            }
+            parsed.quality = static_cast<int>(quality);
+            qualityGiven = true;
+            break;
+        }
+        case kOverwrite: parsed.overwrite = true; break;
+        case kHashes: parsed.hashes = true; break;
+        case 'q': parsed.quiet = true; break;
+        default: {
             if (value.empty()) {
                 return fail(error, name + " needs a value");
             }
-            if (name == "--desktop") {
-                parsed.desktopPath = value;
-            } else if (name == "--out") {
-                parsed.outDir = value;
-            } else {
-                parsed.gifPath = value;
-            }
+            std::string* target = code == kDesktop ? &desktop
+                                  : code == 'o'    ? &parsed.outDir
+                                  : code == 'g'    ? &parsed.gifPath
+                                  : code == 'w'    ? &parsed.webpPath
+                                                   : &parsed.rawPath;
+            *target = value;
+            break;
+        }
         }
     }
-    if (!seenDesktop) {
-        return fail(error, "--desktop PICTURE is required");
+
+    std::vector<std::string> pictures;
+    if (!desktop.empty()) {
+        pictures.push_back(desktop);
     }
+    for (int i = optind; i < argc; ++i) {
+        pictures.push_back(args[i]);
+    }
+    if (pictures.empty()) {
+        return fail(error, "no picture given: varnolt-burn PICTURE ...");
+    }
+    if (pictures.size() > 1) {
+        return fail(error, "one picture at a time, not '" + pictures[0] + "' and '" +
+                               pictures[1] + "'");
+    }
+    if (pictures[0].empty()) {
+        return fail(error, "the picture's name is empty");
+    }
+    parsed.picturePath = pictures[0];
+
+    const bool picturesSaved = !parsed.outDir.empty() || !parsed.gifPath.empty() ||
+                               !parsed.webpPath.empty() || !parsed.rawPath.empty();
     // A burn that saves nothing is a slip, most likely a forgotten output: an error, not a
-    // warning scrolled away.
-    if (!seenOut && !seenGif && !seenHashes) {
-        return fail(error, "nothing to save: give --out DIR, --gif FILE or --hashes");
+    // warning scrolled away. So are options for an output that is not there.
+    if (!picturesSaved && !parsed.hashes) {
+        return fail(error,
+                    "nothing to save: give --out DIR, --gif FILE, --webp FILE, --raw FILE or "
+                    "--hashes");
+    }
+    if (parsed.outDir == "-") {
+        return fail(error, "--out needs a folder: frames cannot go to standard output (--raw - "
+                           "streams them)");
+    }
+    if (parsed.overwrite && parsed.outDir.empty()) {
+        return fail(error, "--overwrite concerns the frames of --out DIR, which is not given");
+    }
+    if (qualityGiven && parsed.webpPath.empty()) {
+        return fail(error, "--quality is the quality of --webp FILE, which is not given");
+    }
+    if (sized && !picturesSaved) {
+        return fail(error, "--size and --scale concern saved pictures; --hashes hashes the "
+                           "1024 x 768 frame");
+    }
+    int toStandardOutput = parsed.hashes ? 1 : 0;
+    for (const std::string* path : {&parsed.gifPath, &parsed.webpPath, &parsed.rawPath}) {
+        toStandardOutput += *path == "-" ? 1 : 0;
+    }
+    if (toStandardOutput > 1) {
+        return fail(error, "only one of --hashes, --gif -, --webp - and --raw - can write to "
+                           "standard output");
     }
     *options = parsed;
     return true;
 }
 
+std::string burnVersion() { return std::string("varnolt-burn ") + VARNOLT_VERSION; }
+
 const char* burnUsage() {
-    return "Usage: varnolt-burn --desktop PICTURE [--frames N] [--every K]\n"
-           "                    [--out DIR] [--gif FILE] [--hashes]\n"
+    return "Usage: varnolt-burn [OPTION]... PICTURE\n"
            "\n"
            "Burns a picture the way the screen saver burns the desktop, without a display,\n"
            "and saves what it shows. Frame 0 is the picture before the fire; frame k is the\n"
-           "picture after k steps of the effect.\n"
+           "picture after k steps of the effect, which takes 60 steps a second on screen.\n"
+           "PICTURE is a PNG, JPEG or BMP file of up to 16384 pixels on a side, or - for\n"
+           "standard input.\n"
            "\n"
-           "  --desktop PICTURE  the picture to burn: a PNG, JPEG or BMP file, up to 16384\n"
-           "                     pixels on a side. Its top-left 1024 x 768 pixels are\n"
-           "                     burnt; where a smaller picture ends the frame is black.\n"
-           "  --frames N         run N steps after frame 0 (default 600)\n"
-           "  --every K          save frame 0 and every K-th frame after it (default 30)\n"
-           "  --out DIR          save those frames as PNG files DIR/frame-00000.png,\n"
-           "                     frame-00030.png, ... (DIR is made if missing; frames of\n"
-           "                     the same name are replaced)\n"
-           "  --gif FILE         save those frames as a looping animated GIF that plays at\n"
-           "                     the speed of a 60 Hz display\n"
-           "  --hashes           print one line 'k HASH' for every frame k = 0..N: the\n"
-           "                     FNV-1a 64 hash of the frame's 0x00RRGGBB pixels, 16 hex\n"
-           "                     digits\n"
+           "The burn:\n"
+           "  -n, --frames N     run N steps after frame 0 (default 600, ten seconds)\n"
+           "  -e, --every K      save frame 0, every K-th frame after it and the last\n"
+           "                     frame (default 30)\n"
+           "  -f, --fit MODE     how the picture is brought to the 1024 x 768 frame:\n"
+           "                       crop     its top-left 1024 x 768 pixels as stored, as the\n"
+           "                                screen saver sees a desktop; the rest is black\n"
+           "                                and a JPEG's Exif orientation is not applied\n"
+           "                                (the default)\n"
+           "                       contain  scaled to fit inside, upright, black bars\n"
+           "                       cover    scaled to fill it, upright, its middle kept\n"
+           "      --desktop PICTURE  the same as PICTURE\n"
+           "\n"
+           "What to save, at least one:\n"
+           "  -o, --out DIR      the frames as PNG files DIR/frame-00000.png,\n"
+           "                     frame-00030.png, ... (DIR is made if missing, files of the\n"
+           "                     same name are replaced, and a folder that holds other\n"
+           "                     frame files, an earlier run's, is refused)\n"
+           "      --overwrite    remove the frame files in DIR that this run does not write\n"
+           "                     instead of refusing the folder\n"
+           "  -g, --gif FILE     a looping animated GIF\n"
+           "  -w, --webp FILE    a looping animated WebP, lossy\n"
+           "      --quality Q    the WebP's quality, 0 to 100 (default 75)\n"
+           "  -r, --raw FILE     the frames as a raw stream: each frame WIDTH x HEIGHT\n"
+           "                     pixels of 3 bytes, red, green, blue, rows top first,\n"
+           "                     nothing before or between frames; it plays at 60/K frames\n"
+           "                     a second\n"
+           "      --hashes       print one line 'k HASH' for every frame k = 0..N: the\n"
+           "                     FNV-1a 64 hash of the 1024 x 768 frame's 0x00RRGGBB\n"
+           "                     pixels, 16 hex digits\n"
+           "  FILE - is standard output, for one of them at most.\n"
+           "\n"
+           "  -s, --size WxH     save the pictures at W x H pixels instead of 1024 x 768;\n"
+           "                     --size W is W wide in proportion (at most 4096 a side)\n"
+           "      --scale F      save them at F times 1024 x 768 (0.5: 512 x 384)\n"
+           "  -q, --quiet        no progress or summary on a terminal\n"
            "  -h, --help         print this help\n"
+           "  -V, --version      print the version\n"
            "\n"
-           "At least one of --out, --gif and --hashes is needed. A value that begins with\n"
-           "'--' is taken for a forgotten one: write --gif=--name or --gif ./--name.\n"
-           "Files appear only once complete; an existing file keeps its permissions and\n"
-           "other names, and through a symbolic link its target is written. A device or a\n"
-           "FIFO is written as the frames come. Progress is shown on standard error when it\n"
-           "is a terminal.\n"
+           "The GIF and the WebP play at the pace of a 60 Hz display: frame k shows at k/60\n"
+           "of a second, the last one for K/60. GIF delays count in 1/100 s and players\n"
+           "slow down delays under 2/100 s, so at --every 1 the GIF leaves out every third\n"
+           "frame. The GIF is dithered (Floyd-Steinberg) with a palette of its own for each\n"
+           "frame's changes, and stores only what changed.\n"
+           "\n"
+           "A separate value that begins with '-' is taken for a forgotten one: write\n"
+           "--gif=-name or --gif ./-name. -- ends the options. No output may be the\n"
+           "picture. Files appear only once complete; an existing file keeps its\n"
+           "permissions and other names, and through a symbolic link its target is written.\n"
+           "A device or a FIFO is written as the frames come. On a terminal, progress\n"
+           "(frame, share done, time left) and a summary line are shown on standard error.\n"
            "\n"
            "Exit status: 0 done; 1 a file or the hashes could not be written; 2 a bad\n"
            "command line, picture or output (nothing is written then); 128 + N ended by\n"
-           "signal N (INT, TERM, HUP), with temporary files removed.\n";
+           "signal N (INT, TERM, HUP), with temporary files removed. A reader that closes\n"
+           "the pipe ends the run quietly as SIGPIPE does, with temporary files removed.\n";
 }
 
 }  // namespace varnolt

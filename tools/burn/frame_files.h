@@ -1,38 +1,32 @@
-// Saving effect frames (1024 x 768, 0x00RRGGBB) as PNG files and as an animated GIF.
+// Saving frames one by one: as PNG files through libpng and as a raw stream of pixels.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "output_file.h"
-
-struct gdImageStruct;
+#include "picture_fit.h"
 
 namespace varnolt {
 
-// Writes the frame as an 8-bit RGB PNG; the file appears only once complete.
-bool writeFramePng(const uint32_t* frame, const std::string& path, std::string* error);
+// Writes the frame (red, green, blue) as an 8-bit RGB PNG at libpng's default compression; the
+// file appears only once complete. *bytes gets its size. On failure errno holds the cause.
+bool writeFramePng(const Pixels& frame, const std::string& path, uint64_t* bytes,
+                   std::string* error);
 
-// An animated GIF written frame by frame, each frame with its own 256-colour palette.
-class GifAnimation {
+// Frames back to back, red, green, blue, rows top first, with nothing before or between them:
+// what a video tool reads as raw rgb24 of the frame's size.
+class RawStream {
 public:
-    GifAnimation() = default;
-    GifAnimation(const GifAnimation&) = delete;
-    GifAnimation& operator=(const GifAnimation&) = delete;
-    ~GifAnimation();
-
-    // Creates the file's temporary stand-in; delayCs is the time each frame shows, in 1/100 s.
-    bool open(const std::string& path, int delayCs, std::string* error);
-    bool addFrame(const uint32_t* frame, std::string* error);
-    // Ends the animation and moves the file into place.
-    bool finish(std::string* error);
+    bool open(const std::string& path, std::string* error) { return file_.open(path, error); }
+    bool addFrame(const Pixels& frame, std::string* error) {
+        return file_.write(frame.bytes.data(), frame.bytes.size(), error);
+    }
+    bool finish(std::string* error) { return file_.commit(error); }
+    uint64_t bytesWritten() const { return file_.bytesWritten(); }
 
 private:
     OutputFile file_;
-    std::string path_;
-    gdImageStruct* trueColour_ = nullptr;
-    int delayCs_ = 0;
-    bool begun_ = false;
 };
 
 }  // namespace varnolt

@@ -27,7 +27,10 @@ bool fail(std::string* error, const std::string& reason) {
 }
 
 bool failWriting(std::string* error, const std::string& path, int errnum) {
-    return fail(error, "cannot write " + inQuotes(path) + ": " + std::strerror(errnum));
+    const std::string name = path == "standard output" ? path : inQuotes(path);
+    fail(error, "cannot write " + name + ": " + std::strerror(errnum));
+    errno = errnum;
+    return false;
 }
 
 // Holds every signal back for its lifetime, so that a handler never sees a temporary file
@@ -94,6 +97,25 @@ OutputFile::~OutputFile() { discard(); }
 bool OutputFile::open(const std::string& path, std::string* error) {
     discard();
     path_ = path;
+    bytes_ = 0;
+    if (path == "-") {
+        // Standard output is written where it stands, whatever it is; a copy of the
+        // descriptor keeps it open after the stream is closed.
+        path_ = "standard output";
+        int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        file_ = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+        if (file_ == nullptr) {
+            int saved = errno;
+            if (fd >= 0) {
+                close(fd);
+            }
+            return fail(error,
+                        "cannot write standard output: " + std::string(std::strerror(saved)));
+        }
+        method_ = Method::straightThrough;
+        target_ = path;
+        return true;
+    }
     struct stat info;
     if (stat(path.c_str(), &info) != 0) {
         int saved = errno;
@@ -173,6 +195,19 @@ bool OutputFile::openTemporary(std::string* error) {
         discard();
         return failWriting(error, path_, saved);
     }
+    return true;
+}
+
+bool OutputFile::write(const void* data, std::size_t size, std::string* error) {
+    if (file_ == nullptr) {
+        return failWriting(error, path_, EBADF);
+    }
+    if (std::fwrite(data, 1, size, file_) != size) {
+        int saved = errno != 0 ? errno : EIO;
+        discard();
+        return failWriting(error, path_, saved);
+    }
+    bytes_ += size;
     return true;
 }
 
@@ -298,6 +333,24 @@ void OutputFile::removePendingTemporaries() {
     for (OutputFile* file = pendingFiles; file != nullptr; file = file->nextPending_) {
         unlink(file->tempPath_.c_str());
     }
+}
+
+bool identityOf(const std::string& path, FileIdentity* identity) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        return false;
+    }
+    *identity = FileIdentity{info.st_dev, info.st_ino};
+    return true;
+}
+
+bool identityOf(int fd, FileIdentity* identity) {
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        return false;
+    }
+    *identity = FileIdentity{info.st_dev, info.st_ino};
+    return true;
 }
 
 bool prepareOutputFolder(const std::string& dir, bool* created, std::string* error) {

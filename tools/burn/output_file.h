@@ -3,6 +3,7 @@
 // can be opened for writing (a device, a FIFO) is written straight through.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <sys/types.h>
@@ -19,10 +20,16 @@ public:
 
     // Decides how path is written and opens the stream for it: a missing or regular file
     // (through a symbolic link, its target) gets a temporary file beside it, anything else is
-    // opened as it is. Refuses a folder and a link to nothing. False with a reason on failure.
+    // opened as it is, and "-" is standard output as it stands. Refuses a folder and a link to
+    // nothing. False with a reason on failure.
     bool open(const std::string& path, std::string* error);
     FILE* stream() const { return file_; }
-    // Flushes and closes the stream and moves the temporary file's content into place.
+    // Writes to the stream and counts the bytes. On failure returns false with a reason that
+    // names the file, and errno holds the cause (EPIPE: the reader has gone).
+    bool write(const void* data, std::size_t size, std::string* error);
+    uint64_t bytesWritten() const { return bytes_; }
+    // Flushes and closes the stream and moves the temporary file's content into place. On
+    // failure errno holds the cause, as for write.
     bool commit(std::string* error);
     void discard();
 
@@ -46,11 +53,25 @@ private:
     gid_t group_ = 0;
     bool keepOwner_ = false;
     FILE* file_ = nullptr;
+    uint64_t bytes_ = 0;
     // The list of files whose temporary file exists, walked by removePendingTemporaries.
     OutputFile* nextPending_ = nullptr;
     OutputFile* previousPending_ = nullptr;
     bool pending_ = false;
 };
+
+// The file a path names (through symbolic links) or a descriptor holds, to tell whether two
+// names are one file: an output that is the input, or two outputs that are one.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity& other) const {
+        return device == other.device && inode == other.inode;
+    }
+};
+// False when the path names nothing (yet).
+bool identityOf(const std::string& path, FileIdentity* identity);
+bool identityOf(int fd, FileIdentity* identity);
 
 // Makes sure dir is a folder that files can be created in, making it (not its parents) when it
 // is missing; *created tells whether it was made. False with a reason on failure.

@@ -38,7 +38,9 @@ std::unique_ptr<BurnEffect> warmEffect(benchmark::State& state, std::vector<uint
     }
     auto effect = std::make_unique<BurnEffect>();
     frame.assign(kFramePixels, 0);
-    effect->init(frame.data(), desktop, builtInCoolingMap());
+    effect->init(frame.data(),
+                 DesktopPixels(desktop.width(), desktop.height(), desktop.pixels().data()),
+                 builtInCoolingMap());
     for (int i = 0; i < kWarmUpFrames; ++i) {
         effect->renderFrame(frame.data());
     }

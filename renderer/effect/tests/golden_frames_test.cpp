@@ -49,7 +49,9 @@ TEST(GoldenFrames, SampleDesktopBurnsAsRecorded) {
     ASSERT_TRUE(desktop.load(VARNOLT_SAMPLE_DESKTOP, &error)) << error;
     auto effect = std::make_unique<BurnEffect>();
     std::vector<uint32_t> frame(kFramePixels);
-    effect->init(frame.data(), desktop, builtInCoolingMap());
+    effect->init(frame.data(),
+                 DesktopPixels(desktop.width(), desktop.height(), desktop.pixels().data()),
+                 builtInCoolingMap());
     for (std::size_t k = 0; k < expected.size(); ++k) {
         if (k > 0) {
             effect->renderFrame(frame.data());

@@ -26,9 +26,7 @@ Bytes loadBmp(const Bytes& file, int* width = nullptr, int* height = nullptr) {
         *width = picture.width();
         *height = picture.height();
     }
-    Bytes out(static_cast<std::size_t>(picture.width()) * picture.height() * 3);
-    picture.copyPixelsTo(out.data());
-    return out;
+    return picture.pixels();
 }
 
 // RGB input as the loader gives it: blue, green, red.

@@ -50,8 +50,7 @@ TEST(InkJpeg, ShowsInkAsLight) {
         ASSERT_TRUE(picture.load(folder.file("ink.jpg"), &error)) << error;
         ASSERT_EQ(picture.width(), width);
         ASSERT_EQ(picture.height(), height);
-        Bytes got(static_cast<std::size_t>(width) * height * 3);
-        picture.copyPixelsTo(got.data());
+        const Bytes& got = picture.pixels();
         for (int x = 0; x < width; ++x) {
             // Away from the squares' edges, where the colour transform rings.
             if (x % 16 < 3 || x % 16 > 12) {
@@ -96,7 +95,7 @@ TEST(InkJpeg, ProgressiveJpegNeedsBoundedMemory) {
     EXPECT_FALSE(picture.load(folder.file("huge.jpg"), &error));
     EXPECT_EQ(error, "'" + folder.file("huge.jpg") +
                          "' is a 16000 x 16000 JPEG stored in several scans, which needs more "
-                         "than 64 MB to decode");
+                         "than 256 MB to decode");
 }
 
 }  // namespace

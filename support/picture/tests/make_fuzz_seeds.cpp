@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     write("rgba16.png", encodePngByHand(patternPicture(5, 3, 4), 16, false));
     write("baseline.jpg", encodeJpeg(rgb, 80));
     write("grey.jpg", encodeJpeg(patternPicture(16, 8, 1), 80));
+    write("exif-turned.jpg", withExifOrientation(encodeJpeg(rgb, 80), 6, true));
 #if VARNOLT_SEEDS_WITH_LIBJPEG
     write("progressive.jpg", encodeProgressiveJpeg(rgb));
     Bytes ink(static_cast<std::size_t>(16) * 8 * 4);

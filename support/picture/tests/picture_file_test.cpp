@@ -8,9 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "burn_effect.h"
-#include "cooling_map.h"
-#include "frame_hash.h"
 #include "test_pictures.h"
 
 namespace varnolt {
@@ -34,11 +31,7 @@ Bytes toBlueGreenRed(const RawPicture& picture) {
     return out;
 }
 
-Bytes loadedPixels(const PictureFile& picture) {
-    Bytes out(static_cast<std::size_t>(picture.width()) * picture.height() * 3, 0xAB);
-    picture.copyPixelsTo(out.data());
-    return out;
-}
+const Bytes& loadedPixels(const PictureFile& picture) { return picture.pixels(); }
 
 TEST(PictureFile, DecodesLosslessFormatsExactly) {
     struct Case {
@@ -167,41 +160,11 @@ TEST(PictureFile, KeepsOnlyTheTopLeftRegionTheEffectShows) {
     }
 }
 
-std::vector<uint64_t> burnHashes(const DesktopPicture& desktop, int frames) {
-    auto effect = std::make_unique<BurnEffect>();
-    std::vector<uint32_t> frame(kFramePixels);
-    effect->init(frame.data(), desktop, builtInCoolingMap());
-    std::vector<uint64_t> hashes;
-    for (int k = 0; k < frames; ++k) {
-        if (k > 0) {
-            effect->renderFrame(frame.data());
-        }
-        hashes.push_back(frameHash(frame.data(), frame.size()));
-    }
-    return hashes;
-}
-
-TEST(PictureFile, LargePictureBurnsLikeItsCroppedCopy) {
-    const RawPicture large = testing::patternPicture(1300, 1000);
-    ScratchFolder folder;
-    testing::writeFile(folder.file("large.png"), testing::encodePng(large));
-    testing::writeFile(folder.file("cropped.png"), testing::encodePng(topLeft(large, 1024, 768)));
-    PictureFile whole;
-    PictureFile cropped;
-    std::string error;
-    ASSERT_TRUE(whole.load(folder.file("large.png"), &error)) << error;
-    ASSERT_TRUE(cropped.load(folder.file("cropped.png"), &error)) << error;
-    // Far enough for the burn to have eaten into the picture and the mesh to have moved it.
-    EXPECT_EQ(burnHashes(whole, 120), burnHashes(cropped, 120));
-}
-
-TEST(PictureFile, EmptyPictureCopiesNothing) {
+TEST(PictureFile, EmptyPictureHoldsNothing) {
     PictureFile empty;
     EXPECT_EQ(empty.width(), 0);
     EXPECT_EQ(empty.height(), 0);
-    unsigned char dst[4] = {1, 2, 3, 4};
-    empty.copyPixelsTo(dst);
-    EXPECT_EQ(Bytes(dst, dst + 4), (Bytes{1, 2, 3, 4}));
+    EXPECT_TRUE(empty.pixels().empty());
 }
 
 Bytes cut(Bytes bytes, std::size_t keep) {

@@ -68,6 +68,47 @@ Bytes encodeJpeg(const RawPicture& picture, int quality) {
     return out;
 }
 
+Bytes exifPayload(int orientation, bool bigEndian) {
+    Bytes out = {'E', 'x', 'i', 'f', 0, 0};
+    auto put16 = [&](unsigned v) {
+        const unsigned char hi = static_cast<unsigned char>(v >> 8);
+        const unsigned char lo = static_cast<unsigned char>(v);
+        out.push_back(bigEndian ? hi : lo);
+        out.push_back(bigEndian ? lo : hi);
+    };
+    auto put32 = [&](uint32_t v) {
+        put16(bigEndian ? v >> 16 : v & 0xFFFF);
+        put16(bigEndian ? v & 0xFFFF : v >> 16);
+    };
+    const unsigned char order = bigEndian ? 'M' : 'I';
+    out.insert(out.end(), {order, order});
+    put16(42);
+    put32(8);  // the first directory right after the header
+    put16(2);
+    put16(0x0110);  // camera model: ASCII, 4 bytes, held in the entry itself
+    put16(2);
+    put32(4);
+    out.insert(out.end(), {'C', 'a', 'm', 0});
+    put16(0x0112);  // orientation: one SHORT, left-aligned in the value field
+    put16(3);
+    put32(1);
+    put16(static_cast<unsigned>(orientation));
+    put16(0);
+    put32(0);  // no next directory
+    return out;
+}
+
+Bytes withExifOrientation(const Bytes& jpeg, int orientation, bool bigEndian) {
+    const Bytes payload = exifPayload(orientation, bigEndian);
+    const std::size_t length = payload.size() + 2;
+    Bytes out(jpeg.begin(), jpeg.begin() + 2);
+    out.insert(out.end(), {0xFF, 0xE1, static_cast<unsigned char>(length >> 8),
+                           static_cast<unsigned char>(length)});
+    out.insert(out.end(), payload.begin(), payload.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
 bool decodeRgb(const Bytes& file, RawPicture* picture) {
     int width = 0;
     int height = 0;
@@ -99,6 +140,27 @@ int gifFrameCount(const Bytes& file) {
     stbi_image_free(pixels);
     stbi_image_free(delays);
     return frames;
+}
+
+Animation gifFrames(const Bytes& file) {
+    Animation animation;
+    int* delays = nullptr;
+    int frames = 0;
+    int channels = 0;
+    stbi_uc* pixels = stbi_load_gif_from_memory(file.data(), static_cast<int>(file.size()),
+                                                &delays, &animation.width, &animation.height,
+                                                &frames, &channels, 3);
+    if (pixels == nullptr) {
+        return Animation();
+    }
+    const std::size_t size = static_cast<std::size_t>(animation.width) * animation.height * 3;
+    for (int f = 0; f < frames; ++f) {
+        animation.frames.emplace_back(pixels + f * size, pixels + (f + 1) * size);
+        animation.delaysMs.push_back(delays[f]);
+    }
+    stbi_image_free(pixels);
+    stbi_image_free(delays);
+    return animation;
 }
 
 Bytes readFile(const std::string& path) {

@@ -25,6 +25,13 @@ Bytes encodePng(const RawPicture& picture);
 Bytes encodeBmp(const RawPicture& picture);
 Bytes encodeJpeg(const RawPicture& picture, int quality = 95);
 
+// The JPEG with an Exif segment (APP1, right after the start marker) whose first image
+// directory holds a camera model and then the orientation tag; in Motorola byte order if asked.
+Bytes withExifOrientation(const Bytes& jpeg, int orientation, bool bigEndian = false);
+// The payload of such a segment, without its marker and length: "Exif", the TIFF header and
+// the directory.
+Bytes exifPayload(int orientation, bool bigEndian);
+
 // A PNG written by hand, its image data in stored deflate blocks: 8 or 16 bits a sample (16-bit
 // samples are v * 257, so that they scale back to v), grey, RGB or RGBA, Adam7 if asked.
 Bytes encodePngByHand(const RawPicture& picture, int bitDepth, bool interlaced);
@@ -57,6 +64,15 @@ Bytes encodeProgressiveJpeg(const RawPicture& picture);
 bool decodeRgb(const Bytes& file, RawPicture* picture);
 // The number of frames in a GIF, 0 when it is not one.
 int gifFrameCount(const Bytes& file);
+// An animation's frames as shown, each RGB over the whole canvas, and how long each shows.
+struct Animation {
+    int width = 0;
+    int height = 0;
+    std::vector<Bytes> frames;
+    std::vector<int> delaysMs;
+};
+// A GIF's frames, each drawn over the ones before; empty when it is not a GIF.
+Animation gifFrames(const Bytes& file);
 
 Bytes readFile(const std::string& path);
 void writeFile(const std::string& path, const Bytes& bytes);

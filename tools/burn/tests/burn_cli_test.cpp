@@ -7,21 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include "burn_runs.h"
 #include "run_program.h"
 #include "test_pictures.h"
 
 namespace varnolt {
 namespace {
 
+using testing::burn;
 using testing::Bytes;
+using testing::namesIn;
 using testing::ProgramResult;
 using testing::RawPicture;
 using testing::ScratchFolder;
-
-ProgramResult burn(std::vector<std::string> args) {
-    args.insert(args.begin(), VARNOLT_BURN_PATH);
-    return testing::runProgram(args);
-}
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
@@ -62,40 +60,45 @@ TEST(BurnCli, GoodRunWritesFramesGifAndHashes) {
     RawPicture desktop = testing::patternPicture(1024, 768);
     testing::writeFile(folder.file("desktop.png"), testing::encodePng(desktop));
 
-    ProgramResult run = burn({"--desktop", folder.file("desktop.png"), "--frames", "4", "--every",
-                              "2", "--out", folder.file("frames"), "--gif",
-                              folder.file("burn.gif"), "--hashes"});
+    // 7 is no multiple of 3: the last frame is saved all the same.
+    ProgramResult run = burn({folder.file("desktop.png"), "--frames", "7", "--every", "3",
+                              "-o", folder.file("frames"), "--gif", folder.file("burn.gif"),
+                              "--hashes"});
     ASSERT_TRUE(run.exited) << run.err;
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.err, "");
 
     std::vector<uint64_t> hashes = parseHashes(run.out);
-    ASSERT_EQ(hashes.size(), 5u) << run.out;
+    ASSERT_EQ(hashes.size(), 8u) << run.out;
     EXPECT_EQ(folder.list(), (std::vector<std::string>{"burn.gif", "desktop.png", "frames"}));
-    std::vector<std::string> frames;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.file("frames"))) {
-        frames.push_back(entry.path().filename().string());
-    }
-    std::sort(frames.begin(), frames.end());
-    EXPECT_EQ(frames, (std::vector<std::string>{"frame-00000.png", "frame-00002.png",
-                                                "frame-00004.png"}));
+    EXPECT_EQ(namesIn(folder.file("frames")),
+              (std::vector<std::string>{"frame-00000.png", "frame-00003.png", "frame-00006.png",
+                                        "frame-00007.png"}));
 
     // Frame 0 is the desktop itself; the hashes and the saved frames describe the same pixels.
     RawPicture first = framePicture(testing::readFile(folder.file("frames/frame-00000.png")));
     EXPECT_TRUE(first.pixels == desktop.pixels);
     EXPECT_EQ(hashes[0], testing::rgbFrameHash(desktop.pixels));
-    RawPicture last = framePicture(testing::readFile(folder.file("frames/frame-00004.png")));
-    EXPECT_EQ(hashes[4], testing::rgbFrameHash(last.pixels));
-    EXPECT_NE(hashes[4], hashes[0]);
+    RawPicture last = framePicture(testing::readFile(folder.file("frames/frame-00007.png")));
+    EXPECT_EQ(hashes[7], testing::rgbFrameHash(last.pixels));
+    EXPECT_NE(hashes[7], hashes[0]);
 
-    EXPECT_EQ(testing::gifFrameCount(testing::readFile(folder.file("burn.gif"))), 3);
+    EXPECT_EQ(testing::gifFrameCount(testing::readFile(folder.file("burn.gif"))), 4);
 
-    // The same picture burns the same way, and without --out or --gif nothing is written.
+    // The same picture burns the same way, named the old way, and without a picture output
+    // nothing is written.
     ProgramResult again =
-        burn({"--frames=4", "--hashes", "--desktop", folder.file("desktop.png")});
+        burn({"--frames=7", "--hashes", "--desktop", folder.file("desktop.png")});
     EXPECT_EQ(again.exitStatus, 0) << again.err;
     EXPECT_EQ(again.out, run.out);
     EXPECT_EQ(folder.list(), (std::vector<std::string>{"burn.gif", "desktop.png", "frames"}));
+
+    // --frames 0 saves frame 0.
+    ProgramResult still = burn({folder.file("desktop.png"), "-n", "0", "-o",
+                                folder.file("still"), "--hashes"});
+    EXPECT_EQ(still.exitStatus, 0) << still.err;
+    EXPECT_EQ(parseHashes(still.out), std::vector<uint64_t>{hashes[0]});
+    EXPECT_EQ(namesIn(folder.file("still")), std::vector<std::string>{"frame-00000.png"});
 }
 
 TEST(BurnCli, BadInputEndsWithStatusTwoAndWritesNothing) {
@@ -108,51 +111,76 @@ TEST(BurnCli, BadInputEndsWithStatusTwoAndWritesNothing) {
     testing::writeFile(folder.file("notes.txt"), std::string("not a picture\n"));
     std::filesystem::create_directory(folder.file("folder"));
     std::filesystem::create_symlink("gone.gif", folder.file("dangling.gif"));
-    const std::vector<std::string> inputs = {"cut.png", "dangling.gif", "folder", "good.png",
-                                             "notes.txt"};
+    std::filesystem::create_hard_link(folder.file("good.png"), folder.file("linked.png"));
+    std::filesystem::create_symlink("good.png", folder.file("alias.raw"));
+    // An earlier run's frames: 0 and 600 of a 600-frame run.
+    std::filesystem::create_directory(folder.file("old"));
+    testing::writeFile(folder.file("old/frame-00000.png"),
+                       testing::encodePng(testing::patternPicture(8, 8)));
+    testing::writeFile(folder.file("old/frame-00600.png"), std::string("earlier"));
+    testing::writeFile(folder.file("old/notes.txt"), std::string("kept"));
+    const std::vector<std::string> inputs = {"alias.raw", "cut.png",    "dangling.gif", "folder",
+                                             "good.png",  "linked.png", "notes.txt",    "old"};
+    const std::vector<std::string> oldFrames = {"frame-00000.png", "frame-00600.png",
+                                                "notes.txt"};
 
     const std::string good = folder.file("good.png");
     const std::string out = folder.file("frames");
     const std::string gif = folder.file("burn.gif");
+    const std::string old = folder.file("old");
     struct Case {
         const char* name;
         std::vector<std::string> args;
-        const char* expected;
+        std::string expected;
     };
     const std::vector<Case> cases = {
         {"count not a number", {"--desktop", good, "--frames", "many", "--out", out},
-         "--frames must be a positive whole number"},
-        {"zero every", {"--desktop", good, "--every", "0", "--gif", gif}, "--every must be"},
-        {"no picture named", {"--out", out}, "--desktop PICTURE is required"},
-        {"missing picture", {"--desktop", folder.file("gone.png"), "--out", out, "--gif", gif},
+         "--frames must be a whole number"},
+        {"zero every", {good, "--every", "0", "--gif", gif}, "--every must be"},
+        {"no picture named", {"--out", out}, "no picture given"},
+        {"missing picture", {folder.file("gone.png"), "--out", out, "--gif", gif},
          "cannot open"},
-        {"truncated picture", {"--desktop", folder.file("cut.png"), "--out", out, "--gif", gif},
+        {"truncated picture", {folder.file("cut.png"), "--out", out, "--gif", gif},
          "is truncated"},
-        {"text as picture",
-         {"--desktop", folder.file("notes.txt"), "--out", out, "--gif", gif},
+        {"text as picture", {folder.file("notes.txt"), "--out", out, "--gif", gif},
          "is not a PNG, JPEG or BMP picture"},
-        {"folder as picture", {"--desktop", folder.file("folder"), "--out", out},
-         "is a folder"},
-        {"out is a file", {"--desktop", good, "--out", folder.file("notes.txt"), "--gif", gif},
+        {"folder as picture", {folder.file("folder"), "--out", out}, "is a folder"},
+        {"empty standard input as picture", {"-", "--out", out}, "'standard input' is empty"},
+        {"out is a file", {good, "--out", folder.file("notes.txt"), "--gif", gif},
          "it is not a folder"},
-        {"out inside a file", {"--desktop", good, "--out", folder.file("notes.txt/frames")},
-         "cannot"},
-        {"out in a missing folder", {"--desktop", good, "--out", folder.file("no/frames")},
+        {"out inside a file", {good, "--out", folder.file("notes.txt/frames")}, "cannot"},
+        {"out in a missing folder", {good, "--out", folder.file("no/frames")},
          "cannot create folder"},
         // The frame folder is made before the GIF is refused, and must go again.
-        {"gif in a missing folder",
-         {"--desktop", good, "--out", out, "--gif", folder.file("no/burn.gif")},
+        {"gif in a missing folder", {good, "--out", out, "--gif", folder.file("no/burn.gif")},
          "cannot write"},
-        {"gif is a folder", {"--desktop", good, "--out", out, "--gif", folder.file("folder")},
+        {"gif is a folder", {good, "--out", out, "--gif", folder.file("folder")},
          "it is a folder"},
-        {"gif is a link to nothing",
-         {"--desktop", good, "--out", out, "--gif", folder.file("dangling.gif")},
+        {"gif is a link to nothing", {good, "--out", out, "--gif", folder.file("dangling.gif")},
          "it is a link to 'gone.gif', which does not exist"},
-        {"out is a link to nothing", {"--desktop", good, "--out", folder.file("dangling.gif")},
+        {"out is a link to nothing", {good, "--out", folder.file("dangling.gif")},
          "it is a link to 'gone.gif', which does not exist"},
-        {"gif followed by an option", {"--desktop", good, "--gif", "--out", out},
+        {"gif followed by an option", {good, "--gif", "--out", out},
          "--gif needs a value, not the option '--out'"},
-        {"nothing to save", {"--desktop", good, "--frames", "3"}, "nothing to save"},
+        {"nothing to save", {good, "--frames", "3"}, "nothing to save"},
+        {"gif is the picture", {good, "--out", out, "--gif", good},
+         "--gif '" + folder.file("good.png") + "' is the picture itself"},
+        {"webp is another name of the picture", {good, "--webp", folder.file("linked.png")},
+         "is the picture itself"},
+        {"raw is a link to the picture", {good, "--raw", folder.file("alias.raw")},
+         "is the picture itself"},
+        {"two outputs in one file", {good, "--gif", gif, "--webp", out + "/../burn.gif"},
+         "--gif and --webp name one file"},
+        {"picture among the frames", {folder.file("old/frame-00000.png"), "-o", old, "-n", "600"},
+         "the picture is one of the frame files in --out"},
+        {"gif among the frames", {good, "-o", old, "-n", "600", "--gif",
+                                  folder.file("old/frame-00030.png")},
+         "is a frame file of --out"},
+        {"an earlier run's frames", {good, "-o", old, "-n", "90"},
+         "holds 1 frame file that this run would not write (frame-00600.png), an earlier "
+         "run's; give --overwrite to remove them"},
+        {"a WebP longer than its timestamps hold",
+         {good, "--frames", "2147483647", "--webp", gif}, "--webp holds at most"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,6 +193,7 @@ TEST(BurnCli, BadInputEndsWithStatusTwoAndWritesNothing) {
         EXPECT_NE(run.err.find(c.expected), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(folder.list(), inputs);
+        EXPECT_EQ(namesIn(old), oldFrames);
         EXPECT_TRUE(std::filesystem::is_empty(folder.file("folder")));
     }
 }
@@ -192,7 +221,7 @@ TEST(BurnCli, InterruptedRunLeavesOnlyCompleteFiles) {
     testing::writeFile(folder.file("good.png"),
                        testing::encodePng(testing::patternPicture(300, 200)));
     const std::string frames = folder.file("frames");
-    testing::RunningProgram program({VARNOLT_BURN_PATH, "--desktop", folder.file("good.png"),
+    testing::RunningProgram program({VARNOLT_BURN_PATH, folder.file("good.png"),
                                      "--frames", "2000000000", "--every", "1", "--out", frames,
                                      "--gif", folder.file("burn.gif"), "--hashes"});
     ASSERT_TRUE(testing::pollUntil(

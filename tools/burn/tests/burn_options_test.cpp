@@ -1,4 +1,4 @@
-// varnolt-burn's command line: the defaults, both spellings of a value, and one clear reason
+// varnolt-burn's command line: the defaults, every spelling of a value, and one clear reason
 // for each kind of bad command line.
 #include "burn_options.h"
 
@@ -25,64 +25,127 @@ Parsed parse(std::vector<const char*> args) {
 }
 
 TEST(BurnOptions, DefaultsWriteNothingButWhatIsAskedFor) {
-    Parsed p = parse({"--desktop", "d.png", "--hashes"});
+    Parsed p = parse({"d.png", "--hashes"});
     ASSERT_TRUE(p.ok) << p.error;
-    EXPECT_EQ(p.options.desktopPath, "d.png");
+    EXPECT_EQ(p.options.picturePath, "d.png");
     EXPECT_EQ(p.options.frames, 600);
     EXPECT_EQ(p.options.every, 30);
+    EXPECT_EQ(p.options.fit, Fit::crop);
     EXPECT_EQ(p.options.outDir, "");
+    EXPECT_FALSE(p.options.overwrite);
     EXPECT_EQ(p.options.gifPath, "");
+    EXPECT_EQ(p.options.webpPath, "");
+    EXPECT_EQ(p.options.rawPath, "");
+    EXPECT_EQ(p.options.quality, 75);
+    EXPECT_EQ(p.options.width, 1024);
+    EXPECT_EQ(p.options.height, 768);
     EXPECT_TRUE(p.options.hashes);
+    EXPECT_FALSE(p.options.quiet);
     EXPECT_FALSE(p.options.help);
+    EXPECT_FALSE(p.options.version);
 }
 
-TEST(BurnOptions, TakesEveryOptionInEitherSpelling) {
-    for (bool inlineValues : {false, true}) {
-        SCOPED_TRACE(inlineValues ? "--name=value" : "--name value");
-        Parsed p = inlineValues ? parse({"--hashes", "--gif=a b.gif", "--out=o", "--every=7",
-                                         "--frames=0012", "--desktop=-d.jpg"})
-                                : parse({"--hashes", "--gif", "a b.gif", "--out", "o", "--every",
-                                         "7", "--frames", "0012", "--desktop", "-d.jpg"});
+TEST(BurnOptions, TakesEveryOptionInEverySpelling) {
+    const std::vector<std::vector<const char*>> spellings = {
+        {"--hashes", "--gif", "a b.gif", "--out", "o", "--every", "7", "--frames", "0012",
+         "--fit", "cover", "--webp", "w.webp", "--quality", "90", "--raw", "r.rgb", "--size",
+         "480x300", "--quiet", "--overwrite", "--", "-d.jpg"},
+        {"--hashes", "--gif=a b.gif", "--out=o", "--every=7", "--frames=0012", "--desktop=-d.jpg",
+         "--fit=cover", "--webp=w.webp", "--quality=90", "--raw=r.rgb", "--size=480x300",
+         "--quiet", "--overwrite"},
+        {"-q", "-g", "a b.gif", "-o", "o", "-e", "7", "-n", "0012", "-f", "cover", "-w", "w.webp",
+         "-r", "r.rgb", "-s", "480x300", "--hashes", "--overwrite", "--quality", "90", "--",
+         "-d.jpg"},
+        {"-qga b.gif", "-oo", "-e7", "-n0012", "-fcover", "-ww.webp", "-rr.rgb", "-s480x300",
+         "--hash", "--overw", "--qual=90", "--", "-d.jpg"},
+    };
+    for (const auto& args : spellings) {
+        SCOPED_TRACE(args[0]);
+        Parsed p = parse(args);
         ASSERT_TRUE(p.ok) << p.error;
-        EXPECT_EQ(p.options.desktopPath, "-d.jpg");
+        EXPECT_EQ(p.options.picturePath, "-d.jpg");
         EXPECT_EQ(p.options.frames, 12);
         EXPECT_EQ(p.options.every, 7);
+        EXPECT_EQ(p.options.fit, Fit::cover);
         EXPECT_EQ(p.options.outDir, "o");
+        EXPECT_TRUE(p.options.overwrite);
         EXPECT_EQ(p.options.gifPath, "a b.gif");
+        EXPECT_EQ(p.options.webpPath, "w.webp");
+        EXPECT_EQ(p.options.rawPath, "r.rgb");
+        EXPECT_EQ(p.options.quality, 90);
+        EXPECT_EQ(p.options.width, 480);
+        EXPECT_EQ(p.options.height, 300);
         EXPECT_TRUE(p.options.hashes);
+        EXPECT_TRUE(p.options.quiet);
     }
-    Parsed largest = parse({"--desktop", "d", "--frames", "2147483647", "--hashes"});
+    Parsed largest = parse({"d", "--frames", "2147483647", "--hashes"});
     ASSERT_TRUE(largest.ok) << largest.error;
     EXPECT_EQ(largest.options.frames, kMaxBurnCount);
 }
 
-// Only a separate value is taken for a forgotten one; attached, or with one dash, it is a name.
-TEST(BurnOptions, TakesNamesThatLookLikeOptionsWhereTheyCannotBeASlip) {
-    Parsed p = parse({"--desktop=--d.png", "--gif", "-g.gif", "--out=--frames"});
+TEST(BurnOptions, TakesThePictureAnywhereAndDashForTheStandardStreams) {
+    Parsed p = parse({"--gif", "-", "-", "--frames", "0"});
     ASSERT_TRUE(p.ok) << p.error;
-    EXPECT_EQ(p.options.desktopPath, "--d.png");
-    EXPECT_EQ(p.options.gifPath, "-g.gif");
-    EXPECT_EQ(p.options.outDir, "--frames");
+    EXPECT_EQ(p.options.picturePath, "-");
+    EXPECT_EQ(p.options.gifPath, "-");
+    EXPECT_EQ(p.options.frames, 0);
+    // Attached values are taken as they are, whatever they begin with.
+    Parsed named = parse({"--desktop=--d.png", "--gif=-g.gif", "--out=--frames"});
+    ASSERT_TRUE(named.ok) << named.error;
+    EXPECT_EQ(named.options.picturePath, "--d.png");
+    EXPECT_EQ(named.options.gifPath, "-g.gif");
+    EXPECT_EQ(named.options.outDir, "--frames");
 }
 
-TEST(BurnOptions, HelpFitsEightyColumnsAndNamesThePictureFormats) {
+TEST(BurnOptions, SavedSizeFromSizeOrScale) {
+    const struct {
+        std::vector<const char*> args;
+        int width;
+        int height;
+    } cases[] = {
+        {{"--size", "480"}, 480, 360},
+        {{"-s", "1x4096"}, 1, 4096},
+        {{"--scale", "0.5"}, 512, 384},
+        {{"--scale", ".25"}, 256, 192},
+        {{"--scale", "2"}, 2048, 1536},
+        {{"--scale", "4"}, 4096, 3072},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        std::vector<const char*> args = c.args;
+        args.insert(args.end(), {"d.png", "--gif", "g.gif"});
+        Parsed p = parse(args);
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(p.options.width, c.width);
+        EXPECT_EQ(p.options.height, c.height);
+    }
+}
+
+TEST(BurnOptions, HelpFitsEightyColumnsAndNamesWhatUsersLookFor) {
     std::istringstream help(burnUsage());
     int count = 0;
     for (std::string line; std::getline(help, line); ++count) {
         EXPECT_LE(line.size(), 80u) << line;
     }
     EXPECT_GT(count, 10);
-    for (const char* format : {"PNG", "JPEG", "BMP"}) {
-        EXPECT_NE(std::string(burnUsage()).find(format), std::string::npos) << format;
+    for (const char* word : {"PNG", "JPEG", "BMP", "-o, --out", "-g, --gif", "-w, --webp",
+                             "-r, --raw", "--overwrite", "-f, --fit", "Exif", "-q, --quiet"}) {
+        EXPECT_NE(std::string(burnUsage()).find(word), std::string::npos) << word;
     }
+    EXPECT_EQ(burnVersion().rfind("varnolt-burn ", 0), 0u);
 }
 
-TEST(BurnOptions, HelpWinsOverEverythingElse) {
-    for (const char* flag : {"-h", "--help"}) {
+TEST(BurnOptions, HelpAndVersionWinOverEverythingElse) {
+    for (const char* flag : {"-h", "--help", "-V", "--version"}) {
         Parsed p = parse({"--frames", "1", flag, "--bogus"});
         ASSERT_TRUE(p.ok) << flag;
-        EXPECT_TRUE(p.options.help) << flag;
+        EXPECT_EQ(p.options.help, flag[1] == 'h' || flag[2] == 'h') << flag;
+        EXPECT_EQ(p.options.version, !p.options.help) << flag;
     }
+    // After "--" it is a picture's name.
+    Parsed p = parse({"--hashes", "--", "--help"});
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.picturePath, "--help");
 }
 
 TEST(BurnOptions, RefusesBadCommandLines) {
@@ -92,43 +155,73 @@ TEST(BurnOptions, RefusesBadCommandLines) {
         const char* expected;
     };
     const Case cases[] = {
-        {"nothing", {}, "--desktop PICTURE is required"},
-        {"no picture", {"--frames", "5"}, "--desktop PICTURE is required"},
+        {"nothing", {}, "no picture given"},
+        {"no picture", {"--frames", "5", "--hashes"}, "no picture given"},
+        {"two pictures", {"a.png", "b.png", "--hashes"}, "one picture at a time, not 'a.png' and"},
+        {"picture and desktop", {"a.png", "--desktop", "b.png", "--hashes"},
+         "one picture at a time"},
         {"picture without value", {"--desktop"}, "--desktop needs a value"},
-        {"empty picture", {"--desktop="}, "--desktop needs a value"},
-        {"empty out", {"--desktop", "d", "--out", ""}, "--out needs a value"},
-        {"zero frames", {"--desktop", "d", "--frames", "0"}, "--frames must be a positive"},
-        {"negative frames", {"--desktop", "d", "--frames", "-3"}, "--frames must be a positive"},
-        {"plus sign", {"--desktop", "d", "--frames", "+3"}, "--frames must be a positive"},
-        {"fraction", {"--desktop", "d", "--frames", "2.5"}, "--frames must be a positive"},
-        {"word", {"--desktop", "d", "--every", "ten"}, "--every must be a positive"},
-        {"trailing junk", {"--desktop", "d", "--every", "10x"}, "--every must be a positive"},
-        {"leading space", {"--desktop", "d", "--every", " 10"}, "--every must be a positive"},
-        {"hex", {"--desktop", "d", "--every", "0x10"}, "--every must be a positive"},
-        {"zero every", {"--desktop", "d", "--every=0"}, "--every must be a positive"},
-        {"empty count", {"--desktop", "d", "--frames="}, "--frames needs a positive"},
-        {"count missing at end", {"--desktop", "d", "--frames"}, "--frames needs a value"},
-        {"one past the largest", {"--desktop", "d", "--frames", "2147483648"},
+        {"empty picture", {"--desktop=", "--hashes"}, "--desktop needs a value"},
+        {"empty positional picture", {"", "--hashes"}, "the picture's name is empty"},
+        {"empty out", {"d", "--out", ""}, "--out needs a value"},
+        {"negative frames", {"d", "--frames", "-3"}, "--frames must be a whole number"},
+        {"plus sign", {"d", "--frames", "+3"}, "--frames must be a whole number"},
+        {"fraction", {"d", "--frames", "2.5"}, "--frames must be a whole number"},
+        {"word", {"d", "--every", "ten"}, "--every must be a positive"},
+        {"trailing junk", {"d", "--every", "10x"}, "--every must be a positive"},
+        {"leading space", {"d", "--every", " 10"}, "--every must be a positive"},
+        {"hex", {"d", "--every", "0x10"}, "--every must be a positive"},
+        {"zero every", {"d", "--every=0"}, "--every must be a positive"},
+        {"empty count", {"d", "--frames="}, "--frames needs a whole number"},
+        {"count missing at end", {"d", "--frames"}, "--frames needs a value"},
+        {"short option missing its value", {"d", "-qn"}, "-n needs a value"},
+        {"one past the largest", {"d", "--frames", "2147483648"},
          "--frames must be at most 2147483647"},
-        {"far too large", {"--desktop", "d", "--every", "99999999999999999999999"},
+        {"far too large", {"d", "--every", "99999999999999999999999"},
          "--every must be at most 2147483647"},
-        {"unknown long", {"--desktop", "d", "--fast"}, "unknown option '--fast'"},
-        {"unknown short", {"--desktop", "d", "-f"}, "unknown option '-f'"},
-        {"unknown with value", {"--desktop", "d", "--speed=3"}, "unknown option '--speed'"},
-        {"stray argument", {"--desktop", "d", "extra.png"}, "unexpected argument 'extra.png'"},
-        {"given twice", {"--desktop", "d", "--frames", "5", "--frames=6"},
-         "--frames is given more than once"},
-        {"hashes with value", {"--desktop", "d", "--hashes=yes"}, "--hashes takes no value"},
-        {"out followed by an option", {"--desktop", "d", "--out", "--hashes"},
+        {"unknown long", {"d", "--fast"}, "unknown option '--fast'"},
+        {"unknown short", {"d", "-x"}, "unknown option '-x'"},
+        {"unknown short first in a group", {"--hashes", "d", "-xq"}, "unknown option '-x'"},
+        {"unknown with value", {"d", "--speed=3"}, "unknown option '--speed'"},
+        {"ambiguous", {"d", "--f", "3"}, "option '--f' is ambiguous: --frames, --fit"},
+        {"given twice", {"d", "--frames", "5", "-n6"}, "--frames is given more than once"},
+        {"hashes with value", {"d", "--hashes=yes"}, "--hashes takes no value"},
+        {"quiet with value", {"d", "--quiet=yes", "--hashes"}, "--quiet takes no value"},
+        {"out followed by an option", {"d", "--out", "--hashes"},
          "--out needs a value, not the option '--hashes'"},
-        {"gif followed by an option", {"--desktop", "d", "--gif", "--out", "o"},
-         "--gif needs a value, not the option '--out'"},
+        {"gif followed by a short option", {"d", "-g", "-q", "--hashes"},
+         "-g needs a value, not the option '-q'"},
+        {"gif followed by a name like an option", {"d", "--gif", "-g.gif"},
+         "--gif needs a value, not the option '-g.gif'"},
         {"picture followed by an option", {"--desktop", "--hashes"},
          "--desktop needs a value, not the option '--hashes'"},
-        {"count followed by an option", {"--desktop", "d", "--frames", "--every", "2"},
+        {"count followed by an option", {"d", "--frames", "--every", "2"},
          "--frames needs a value, not the option '--every'"},
-        {"nothing to save", {"--desktop", "d", "--frames", "5"},
-         "nothing to save: give --out DIR, --gif FILE or --hashes"},
+        {"unknown fit", {"d", "--fit", "stretch", "--hashes"},
+         "--fit must be crop, contain or cover, not 'stretch'"},
+        {"size of nothing", {"d", "--size", "0x10", "--gif", "g"}, "--size must give sides"},
+        {"size too large", {"d", "--size", "5000", "--gif", "g"}, "--size must give sides"},
+        {"size not a size", {"d", "--size", "480x", "--gif", "g"}, "--size must be WIDTHxHEIGHT"},
+        {"scale not a number", {"d", "--scale", "half", "--gif", "g"}, "--scale must be a number"},
+        {"scale of nothing", {"d", "--scale", "0.0001", "--gif", "g"},
+         "--scale must give sides of 1 to 4096 pixels, not 0 x 0"},
+        {"scale too large", {"d", "--scale", "4.5", "--gif", "g"}, "--scale must give sides"},
+        {"size and scale", {"d", "--size", "480", "--scale", "0.5", "--gif", "g"},
+         "give --size or --scale, not both"},
+        {"quality out of range", {"d", "--quality", "101", "--webp", "w"},
+         "--quality must be a whole number from 0 to 100, not '101'"},
+        {"quality without webp", {"d", "--quality", "50", "--gif", "g"},
+         "--quality is the quality of --webp"},
+        {"overwrite without out", {"d", "--overwrite", "--gif", "g"}, "--overwrite concerns"},
+        {"size without a picture saved", {"d", "--size", "480", "--hashes"},
+         "--size and --scale concern saved pictures"},
+        {"frames to standard output", {"d", "--out", "-"}, "--out needs a folder"},
+        {"two outputs on standard output", {"d", "--gif", "-", "--raw", "-"},
+         "only one of --hashes, --gif -, --webp - and --raw - can write to standard output"},
+        {"hashes and a stream on standard output", {"d", "--hashes", "--webp", "-"},
+         "only one of"},
+        {"nothing to save", {"d", "--frames", "5"},
+         "nothing to save: give --out DIR, --gif FILE, --webp FILE, --raw FILE or --hashes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,10 +20,10 @@ using testing::Bytes;
 using testing::ProgramResult;
 using testing::ScratchFolder;
 
-// Three GIF frames (0, 1 and 2) of a small picture: quick, and enough to count.
+// Three GIF frames (0, 2 and 4) of a small picture: quick, and enough to count.
 std::vector<std::string> burnArgs(const ScratchFolder& folder, const std::string& gif) {
-    return {VARNOLT_BURN_PATH, "--desktop", folder.file("desktop.png"), "--frames", "2",
-            "--every", "1", "--gif", gif};
+    return {VARNOLT_BURN_PATH, "--desktop", folder.file("desktop.png"), "--frames", "4",
+            "--every", "2", "--gif", gif};
 }
 
 void writeDesktop(const ScratchFolder& folder) {

@@ -38,19 +38,26 @@ std::string readAndRemove(const std::string& path) {
 }  // namespace
 
 RunningProgram::RunningProgram(const std::vector<std::string>& argv,
-                               const std::string& stdoutPath) {
+                               const std::string& stdoutPath, const std::string& stdinPath,
+                               int stderrFd) {
     outPath_ = makeCaptureFile("out");
     errPath_ = makeCaptureFile("err");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0,
+                                     stdinPath.empty() ? "/dev/null" : stdinPath.c_str(),
+                                     O_RDONLY, 0);
     const std::string& out = stdoutPath.empty() ? outPath_ : stdoutPath;
     if (stdoutPath == kStdoutClosed) {
         posix_spawn_file_actions_addclose(&actions, 1);
     } else {
         posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_TRUNC, 0);
     }
-    posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_TRUNC, 0);
+    if (stderrFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_TRUNC, 0);
+    }
     std::vector<char*> args;
     for (const std::string& arg : argv) {
         args.push_back(const_cast<char*>(arg.c_str()));

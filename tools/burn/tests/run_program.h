@@ -23,10 +23,12 @@ inline const std::string kStdoutClosed = "(closed)";
 
 class RunningProgram {
 public:
-    // Starts argv[0] (a path) with standard input from /dev/null and standard output into
-    // stdoutPath when one is given. Throws when it cannot.
+    // Starts argv[0] (a path) with standard input from stdinPath (/dev/null when none is
+    // given), standard output into stdoutPath when one is given, and standard error onto the
+    // descriptor stderrFd when one is given (instead of being captured). Throws when it cannot.
     explicit RunningProgram(const std::vector<std::string>& argv,
-                            const std::string& stdoutPath = "");
+                            const std::string& stdoutPath = "", const std::string& stdinPath = "",
+                            int stderrFd = -1);
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;

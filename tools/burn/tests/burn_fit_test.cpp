@@ -1,0 +1,144 @@
+// How a picture is brought to the frame: the saver's top-left crop, as stored, and the two
+// scaled fits, upright by the photo's Exif orientation.
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "burn_runs.h"
+#include "run_program.h"
+#include "test_pictures.h"
+
+namespace varnolt {
+namespace {
+
+using testing::burn;
+using testing::Bytes;
+using testing::ProgramResult;
+using testing::RawPicture;
+using testing::ScratchFolder;
+
+struct Rgb {
+    int r;
+    int g;
+    int b;
+};
+constexpr Rgb kBlack{0, 0, 0};
+constexpr Rgb kRed{220, 30, 30};
+constexpr Rgb kBlue{30, 40, 220};
+constexpr Rgb kGreen{30, 200, 40};
+
+RawPicture painted(int width, int height, const std::function<Rgb(int, int)>& colourAt) {
+    RawPicture p{width, height, 3, {}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Rgb c = colourAt(x, y);
+            p.pixels.insert(p.pixels.end(), {static_cast<unsigned char>(c.r),
+                                             static_cast<unsigned char>(c.g),
+                                             static_cast<unsigned char>(c.b)});
+        }
+    }
+    return p;
+}
+
+// Frame 0 as the burn saved it.
+RawPicture firstFrame(const std::string& picture, const std::string& fit,
+                      const ScratchFolder& folder) {
+    const std::string frames = folder.file("frames-" + fit);
+    const ProgramResult run = burn({picture, "--fit", fit, "-n", "0", "-o", frames});
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    RawPicture frame;
+    EXPECT_TRUE(testing::decodeRgb(testing::readFile(frames + "/frame-00000.png"), &frame));
+    return frame;
+}
+
+struct Spot {
+    int x;
+    int y;
+    Rgb colour;
+};
+
+void expectSpots(const RawPicture& frame, const std::vector<Spot>& spots) {
+    ASSERT_EQ(frame.width, 1024);
+    ASSERT_EQ(frame.height, 768);
+    for (const Spot& s : spots) {
+        const unsigned char* p = &frame.pixels[(static_cast<std::size_t>(s.y) * 1024 + s.x) * 3];
+        const int got[3] = {p[0], p[1], p[2]};
+        const int wanted[3] = {s.colour.r, s.colour.g, s.colour.b};
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_NEAR(got[c], wanted[c], 12) << "at " << s.x << ", " << s.y << ", channel " << c;
+        }
+    }
+}
+
+TEST(BurnFit, ContainAndCoverScaleThePictureUpright) {
+    ScratchFolder folder;
+    // Twice as wide as high: a red quarter, a blue half, a green quarter.
+    testing::writeFile(folder.file("wide.png"),
+                       testing::encodePng(painted(200, 100, [](int x, int) {
+                           return x < 50 ? kRed : x < 150 ? kBlue : kGreen;
+                       })));
+    // A portrait photo, red above and blue below, as a camera stores it with orientation 6:
+    // turned a quarter to the left, its top on the left.
+    testing::writeFile(folder.file("photo.jpg"),
+                       testing::withExifOrientation(
+                           testing::encodeJpeg(painted(64, 48, [](int x, int) {
+                               return x < 32 ? kRed : kBlue;
+                           })),
+                           6));
+
+    const struct {
+        const char* name;
+        const char* picture;
+        const char* fit;
+        std::vector<Spot> spots;
+    } cases[] = {
+        {"contain, wide: 1024 x 512 with bars above and below", "wide.png", "contain",
+         {{512, 60, kBlack}, {512, 700, kBlack}, {20, 384, kRed}, {512, 140, kBlue},
+          {1000, 384, kGreen}}},
+        {"cover, wide: 1536 x 768, a sixth cut off either side", "wide.png", "cover",
+         {{40, 384, kRed}, {110, 384, kRed}, {150, 384, kBlue}, {512, 5, kBlue},
+          {870, 384, kBlue}, {920, 384, kGreen}, {1018, 760, kGreen}}},
+        {"contain, photo: upright, 576 x 768 with bars left and right", "photo.jpg", "contain",
+         {{200, 384, kBlack}, {830, 384, kBlack}, {512, 100, kRed}, {250, 300, kRed},
+          {512, 700, kBlue}}},
+        {"cover, photo: upright, 1024 x 1365, its middle rows kept", "photo.jpg", "cover",
+         {{5, 200, kRed}, {512, 10, kRed}, {512, 300, kRed}, {512, 470, kBlue},
+          {1018, 760, kBlue}}},
+        {"crop, photo: as stored, in the top-left corner", "photo.jpg", "crop",
+         {{10, 24, kRed}, {54, 24, kBlue}, {100, 100, kBlack}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectSpots(firstFrame(folder.file(c.picture), c.fit, folder), c.spots);
+    }
+}
+
+// The crop is what the screen saver burns: only the top-left 1024 x 768 of a larger picture
+// counts, and a photo's orientation changes nothing.
+TEST(BurnFit, CropBurnsAsTheSaverDoes) {
+    const RawPicture large = testing::patternPicture(1300, 1000);
+    RawPicture topLeft{1024, 768, 3, {}};
+    for (int y = 0; y < 768; ++y) {
+        auto row = large.pixels.begin() + static_cast<std::ptrdiff_t>(y) * 1300 * 3;
+        topLeft.pixels.insert(topLeft.pixels.end(), row, row + 1024 * 3);
+    }
+    const Bytes jpeg = testing::encodeJpeg(testing::patternPicture(200, 150));
+    ScratchFolder folder;
+    testing::writeFile(folder.file("large.png"), testing::encodePng(large));
+    testing::writeFile(folder.file("cropped.png"), testing::encodePng(topLeft));
+    testing::writeFile(folder.file("plain.jpg"), jpeg);
+    testing::writeFile(folder.file("turned.jpg"), testing::withExifOrientation(jpeg, 8));
+    // Far enough for the burn to have eaten into the picture and the mesh to have moved it.
+    auto hashes = [&](const std::string& name) {
+        const ProgramResult run = burn({folder.file(name), "-n", "120", "--hashes"});
+        EXPECT_EQ(run.exitStatus, 0) << run.err;
+        return run.out;
+    };
+    EXPECT_EQ(hashes("large.png"), hashes("cropped.png"));
+    EXPECT_EQ(hashes("turned.jpg"), hashes("plain.jpg"));
+}
+
+}  // namespace
+}  // namespace varnolt
