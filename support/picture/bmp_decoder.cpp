@@ -100,8 +100,8 @@ DecodeOutcome readHeaders(PictureStream& stream, int maxSide, Layout* layout,
     report->width = static_cast<int>(std::min<int64_t>(width, 0x7FFFFFFF));
     report->height = static_cast<int>(std::min<int64_t>(height, 0x7FFFFFFF));
     if (width <= 0 || height == 0) {
-        return corrupt(report, "its size is " + std::to_string(width) + " x " +
-                                   std::to_string(height));
+        return corrupt(report,
+                       "its size is " + std::to_string(width) + " x " + std::to_string(height));
     }
     if (width > maxSide || height > maxSide) {
         return DecodeOutcome::TooLarge;
@@ -232,8 +232,7 @@ DecodeOutcome readRows(PictureStream& stream, const Layout& layout, KeptRegion* 
 
 // Run-length rows: runs of one index (two alternating ones in RLE4), literal runs, and escapes
 // for the end of a row, the end of the picture and a jump. Pixels never drawn stay black.
-DecodeOutcome readRunLengthRows(PictureStream& stream, const Layout& layout,
-                                KeptRegion* region) {
+DecodeOutcome readRunLengthRows(PictureStream& stream, const Layout& layout, KeptRegion* region) {
     const bool four = layout.compression == kRle4;
     int x = 0;
     int stored = 0;  // rows from the bottom
@@ -276,8 +275,7 @@ DecodeOutcome readRunLengthRows(PictureStream& stream, const Layout& layout,
                 return DecodeOutcome::Truncated;
             }
             for (int i = 0; i < count; ++i) {
-                put(four ? (i % 2 == 0 ? literal[i / 2] >> 4 : literal[i / 2] & 15u)
-                         : literal[i]);
+                put(four ? (i % 2 == 0 ? literal[i / 2] >> 4 : literal[i / 2] & 15u) : literal[i]);
             }
         }
     }

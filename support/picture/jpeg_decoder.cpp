@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 #include "exif_orientation.h"
 #include "picture_decoding.h"
@@ -50,9 +50,8 @@ int shrinkEighths(const jpeg_decompress_struct& info, int orientation, const Nee
     const long width = static_cast<long>(info.image_width);
     const long height = static_cast<long>(info.image_height);
     const bool turned = swapsSides(orientation);
-    const std::pair<int, int> upright =
-        needed(static_cast<int>(turned ? height : width),
-               static_cast<int>(turned ? width : height));
+    const std::pair<int, int> upright = needed(static_cast<int>(turned ? height : width),
+                                               static_cast<int>(turned ? width : height));
     const long neededWidth = turned ? upright.second : upright.first;
     const long neededHeight = turned ? upright.first : upright.second;
     for (int m = 1; m < 8; ++m) {
@@ -125,8 +124,8 @@ void skipSource(j_decompress_ptr info, long count) {
         if (source->base.bytes_in_buffer == 0) {
             fillSource(info);
         }
-        std::size_t step = std::min<std::size_t>(static_cast<std::size_t>(count),
-                                                 source->base.bytes_in_buffer);
+        std::size_t step =
+            std::min<std::size_t>(static_cast<std::size_t>(count), source->base.bytes_in_buffer);
         source->base.next_input_byte += step;
         source->base.bytes_in_buffer -= step;
         count -= static_cast<long>(step);
@@ -153,10 +152,14 @@ DecodeOutcome decodeInSession(JpegSession* session, int maxSide, KeptRegion* reg
     jpeg_decompress_struct* info = &session->info;
     if (setjmp(session->trap.jump) != 0) {
         switch (session->trap.code) {
-        case JWRN_JPEG_EOF: return DecodeOutcome::Truncated;
-        case JERR_OUT_OF_MEMORY: return DecodeOutcome::OutOfMemory;
-        case JERR_NO_BACKING_STORE: return DecodeOutcome::TooMuchMemory;
-        default: return DecodeOutcome::Corrupt;
+            case JWRN_JPEG_EOF:
+                return DecodeOutcome::Truncated;
+            case JERR_OUT_OF_MEMORY:
+                return DecodeOutcome::OutOfMemory;
+            case JERR_NO_BACKING_STORE:
+                return DecodeOutcome::TooMuchMemory;
+            default:
+                return DecodeOutcome::Corrupt;
         }
     }
     jpeg_create_decompress(info);
@@ -172,8 +175,8 @@ DecodeOutcome decodeInSession(JpegSession* session, int maxSide, KeptRegion* reg
     }
     report->orientation = orientationOf(*info);
     if (region->whole() && region->needed()) {
-        info->scale_num = static_cast<unsigned>(
-            shrinkEighths(*info, report->orientation, region->needed()));
+        info->scale_num =
+            static_cast<unsigned>(shrinkEighths(*info, report->orientation, region->needed()));
         info->scale_denom = 8;
     }
     const bool cmyk = info->jpeg_color_space == JCS_CMYK || info->jpeg_color_space == JCS_YCCK;

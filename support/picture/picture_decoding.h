@@ -50,8 +50,7 @@ public:
     // The top-left region.
     KeptRegion() = default;
     // The whole picture; `needed` may be empty.
-    explicit KeptRegion(NeededSize needed)
-        : whole_(true), needed_(std::move(needed)) {}
+    explicit KeptRegion(NeededSize needed) : whole_(true), needed_(std::move(needed)) {}
 
     bool whole() const { return whole_; }
     const NeededSize& needed() const { return needed_; }
@@ -80,7 +79,13 @@ private:
 // TooMuchMemory: a picture that must be held whole to be decoded (a JPEG in several scans)
 // and would need more than the decoder's working-memory cap.
 enum class DecodeOutcome {
-    Decoded, Truncated, Corrupt, TooLarge, TooMuchMemory, OutOfMemory, ReadFailed
+    Decoded,
+    Truncated,
+    Corrupt,
+    TooLarge,
+    TooMuchMemory,
+    OutOfMemory,
+    ReadFailed
 };
 
 struct DecodeReport {
@@ -88,7 +93,7 @@ struct DecodeReport {
     int width = 0;  // the size the file gives, once its header has been read
     int height = 0;
     int orientation = 1;  // the Exif orientation, 1 (upright) when the file gives none
-    std::string detail;  // the decoder's own words for a failure
+    std::string detail;   // the decoder's own words for a failure
 };
 
 // Each reads the rest of the stream, checking every chunk and checksum it carries, and keeps

@@ -34,10 +34,14 @@ Format sniffFormat(const unsigned char* head, std::size_t size) {
 
 const char* formatName(Format format) {
     switch (format) {
-    case Format::Png: return "PNG";
-    case Format::Jpeg: return "JPEG";
-    case Format::Bmp: return "BMP";
-    case Format::Unknown: break;
+        case Format::Png:
+            return "PNG";
+        case Format::Jpeg:
+            return "JPEG";
+        case Format::Bmp:
+            return "BMP";
+        case Format::Unknown:
+            break;
     }
     return "picture";
 }
@@ -55,22 +59,22 @@ std::string failureText(const std::string& name, Format format, const DecodeRepo
     const std::string file = inQuotes(name);
     const std::string size = std::to_string(report.width) + " x " + std::to_string(report.height);
     switch (report.outcome) {
-    case DecodeOutcome::Decoded:
-        break;
-    case DecodeOutcome::Truncated:
-        return file + " is truncated: the " + formatName(format) + " data ends too early";
-    case DecodeOutcome::TooLarge:
-        return file + " is " + size + " pixels; at most " +
-               std::to_string(PictureFile::kMaxSide) + " on a side is accepted";
-    case DecodeOutcome::TooMuchMemory:
-        return file + " is a " + size + " " + formatName(format) + " stored in several scans, " +
-               "which needs " + report.detail + " to decode";
-    case DecodeOutcome::OutOfMemory:
-        return "not enough memory to decode " + file;
-    case DecodeOutcome::ReadFailed:
-        return "cannot read " + file + ": " + report.detail;
-    case DecodeOutcome::Corrupt:
-        break;
+        case DecodeOutcome::Decoded:
+            break;
+        case DecodeOutcome::Truncated:
+            return file + " is truncated: the " + formatName(format) + " data ends too early";
+        case DecodeOutcome::TooLarge:
+            return file + " is " + size + " pixels; at most " +
+                   std::to_string(PictureFile::kMaxSide) + " on a side is accepted";
+        case DecodeOutcome::TooMuchMemory:
+            return file + " is a " + size + " " + formatName(format) +
+                   " stored in several scans, " + "which needs " + report.detail + " to decode";
+        case DecodeOutcome::OutOfMemory:
+            return "not enough memory to decode " + file;
+        case DecodeOutcome::ReadFailed:
+            return "cannot read " + file + ": " + report.detail;
+        case DecodeOutcome::Corrupt:
+            break;
     }
     return file + " is not a valid " + formatName(format) + " picture" +
            (report.detail.empty() ? "" : " (" + report.detail + ")");
@@ -91,14 +95,34 @@ std::vector<unsigned char> turnedUpright(const std::vector<unsigned char>& store
             int sx = x;
             int sy = y;
             switch (orientation) {
-            case 2: sx = width - 1 - x; break;
-            case 3: sx = width - 1 - x; sy = height - 1 - y; break;
-            case 4: sy = height - 1 - y; break;
-            case 5: sx = y; sy = x; break;
-            case 6: sx = y; sy = height - 1 - x; break;
-            case 7: sx = width - 1 - y; sy = height - 1 - x; break;
-            case 8: sx = width - 1 - y; sy = x; break;
-            default: break;
+                case 2:
+                    sx = width - 1 - x;
+                    break;
+                case 3:
+                    sx = width - 1 - x;
+                    sy = height - 1 - y;
+                    break;
+                case 4:
+                    sy = height - 1 - y;
+                    break;
+                case 5:
+                    sx = y;
+                    sy = x;
+                    break;
+                case 6:
+                    sx = y;
+                    sy = height - 1 - x;
+                    break;
+                case 7:
+                    sx = width - 1 - y;
+                    sy = height - 1 - x;
+                    break;
+                case 8:
+                    sx = width - 1 - y;
+                    sy = x;
+                    break;
+                default:
+                    break;
             }
             std::memcpy(out, stored.data() + (static_cast<std::size_t>(sy) * width + sx) * 3, 3);
         }
@@ -168,8 +192,7 @@ bool PictureFile::load(std::FILE* file, const std::string& name, std::string* er
     return read(file, name, false, NeededSize(), error);
 }
 
-bool PictureFile::loadWhole(const std::string& path, const NeededSize& needed,
-                            std::string* error) {
+bool PictureFile::loadWhole(const std::string& path, const NeededSize& needed, std::string* error) {
     return open(path, true, needed, error);
 }
 
@@ -215,14 +238,22 @@ bool PictureFile::read(std::FILE* file, const std::string& name, bool whole,
     KeptRegion region = whole ? KeptRegion(needed) : KeptRegion();
     DecodeReport report;
     switch (format) {
-    case Format::Png: report = decodePng(stream, kMaxSide, &region); break;
+        case Format::Png:
+            report = decodePng(stream, kMaxSide, &region);
+            break;
 #if VARNOLT_READS_JPEG
-    case Format::Jpeg: report = decodeJpeg(stream, kMaxSide, &region); break;
+        case Format::Jpeg:
+            report = decodeJpeg(stream, kMaxSide, &region);
+            break;
 #else
-    case Format::Jpeg: break;
+        case Format::Jpeg:
+            break;
 #endif
-    case Format::Bmp: report = decodeBmp(stream, kMaxSide, &region); break;
-    case Format::Unknown: break;
+        case Format::Bmp:
+            report = decodeBmp(stream, kMaxSide, &region);
+            break;
+        case Format::Unknown:
+            break;
     }
     // A read error can look like a cut-off file to the decoder; the error is the truer reason.
     if (report.outcome != DecodeOutcome::Decoded && stream.failed()) {

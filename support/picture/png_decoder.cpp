@@ -75,8 +75,10 @@ DecodeOutcome decodeInSession(PngSession* s, int maxSide, KeptRegion* region,
     // interlacing there is one pass holding every row.
     const int passes = interlaced ? 7 : 1;
     for (int pass = 0; pass < passes; ++pass) {
-        const int columns = interlaced ? static_cast<int>(PNG_PASS_COLS(width, pass)) : report->width;
-        const int rows = interlaced ? static_cast<int>(PNG_PASS_ROWS(height, pass)) : report->height;
+        const int columns =
+            interlaced ? static_cast<int>(PNG_PASS_COLS(width, pass)) : report->width;
+        const int rows =
+            interlaced ? static_cast<int>(PNG_PASS_ROWS(height, pass)) : report->height;
         // libpng skips a pass that has no pixels.
         if (columns == 0 || rows == 0) {
             continue;
@@ -112,8 +114,7 @@ DecodeReport decodePng(PictureStream& stream, int maxSide, KeptRegion* region) {
     DecodeReport report;
     PngSession session;
     session.stream = &stream;
-    session.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &session, trapError,
-                                         ignoreWarning);
+    session.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &session, trapError, ignoreWarning);
     if (session.png == nullptr) {
         report.outcome = DecodeOutcome::OutOfMemory;
         return report;

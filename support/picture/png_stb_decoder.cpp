@@ -46,8 +46,8 @@ int readBytes(void* user, char* out, int count) {
 void skipBytes(void* user, int count) {
     auto* source = static_cast<ByteSource*>(user);
     if (count < 0) {
-        source->pos -= std::min(static_cast<std::size_t>(-static_cast<long long>(count)),
-                                source->pos);
+        source->pos -=
+            std::min(static_cast<std::size_t>(-static_cast<long long>(count)), source->pos);
         return;
     }
     if (static_cast<std::size_t>(count) > source->size - source->pos) {

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <system_error>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <fcntl.h>
@@ -143,10 +143,9 @@ public:
         next_ = Clock::now() + std::chrono::milliseconds(100);
         const double elapsed = secondsSinceStart();
         const double left = frame > 0 ? elapsed * static_cast<double>(frames - frame) / frame : 0;
-        std::fprintf(stderr,
-                     "\rvarnolt-burn: frame %" PRId64 " of %" PRId64 " (%d%%), %s left\33[K",
-                     frame, frames, static_cast<int>(frame * 100 / frames),
-                     minutesAndSeconds(left).c_str());
+        std::fprintf(
+            stderr, "\rvarnolt-burn: frame %" PRId64 " of %" PRId64 " (%d%%), %s left\33[K", frame,
+            frames, static_cast<int>(frame * 100 / frames), minutesAndSeconds(left).c_str());
         shown_ = true;
         progressShown = 1;
     }
@@ -209,9 +208,9 @@ bool checkOutputsApart(const std::vector<NamedOutput>& outputs, const FileIdenti
         const std::string canonical = std::filesystem::weakly_canonical(out.path, ec).string();
         for (const auto& [other, otherCanonical] : seen) {
             FileIdentity otherIdentity;
-            const bool same = (exists && identityOf(other->path, &otherIdentity) &&
-                               otherIdentity == identity) ||
-                              (!ec && canonical == otherCanonical);
+            const bool same =
+                (exists && identityOf(other->path, &otherIdentity) && otherIdentity == identity) ||
+                (!ec && canonical == otherCanonical);
             if (same) {
                 *error = std::string(other->option) + " and " + out.option + " name one file, " +
                          quoted(out.path);
@@ -230,8 +229,8 @@ bool checkOutputsApart(const std::vector<NamedOutput>& outputs, const FileIdenti
 
 std::string strayFramesRefusal(const FrameFolder& folder) {
     const std::vector<std::string>& stray = folder.strayFrames();
-    const std::string some = stray.size() == 1 ? stray.front()
-                                               : stray.front() + " ... " + stray.back();
+    const std::string some =
+        stray.size() == 1 ? stray.front() : stray.front() + " ... " + stray.back();
     return quoted(folder.dir()) + " holds " + std::to_string(stray.size()) + " frame file" +
            (stray.size() == 1 ? "" : "s") + " that this run would not write (" + some +
            "), an earlier run's; give --overwrite to remove them, or another folder";
@@ -268,9 +267,9 @@ int runBurn(const BurnOptions& options) {
         return stop(kExitBadInput,
                     "standard input is a terminal; name the picture, or send it through a pipe");
     }
-    for (const auto& [option, path] : {std::pair{"--gif", &options.gifPath},
-                                       std::pair{"--webp", &options.webpPath},
-                                       std::pair{"--raw", &options.rawPath}}) {
+    for (const auto& [option, path] :
+         {std::pair{"--gif", &options.gifPath}, std::pair{"--webp", &options.webpPath},
+          std::pair{"--raw", &options.rawPath}}) {
         if (*path == "-" && isatty(STDOUT_FILENO)) {
             return stop(kExitBadInput, std::string(option) +
                                            " - would write onto the terminal; send standard "
@@ -306,9 +305,9 @@ int runBurn(const BurnOptions& options) {
 
     const FrameSchedule schedule(options.frames, options.every);
     std::vector<NamedOutput> namedFiles;
-    for (const NamedOutput& out : {NamedOutput{"--gif", options.gifPath},
-                                   NamedOutput{"--webp", options.webpPath},
-                                   NamedOutput{"--raw", options.rawPath}}) {
+    for (const NamedOutput& out :
+         {NamedOutput{"--gif", options.gifPath}, NamedOutput{"--webp", options.webpPath},
+          NamedOutput{"--raw", options.rawPath}}) {
         if (!out.path.empty() && out.path != "-") {
             namedFiles.push_back(out);
         }
@@ -334,8 +333,7 @@ int runBurn(const BurnOptions& options) {
     const bool savesGif = !options.gifPath.empty();
     const bool savesWebp = !options.webpPath.empty();
     const bool savesRaw = !options.rawPath.empty();
-    if (savesGif &&
-        !gif.open(options.gifPath, schedule, options.width, options.height, &error)) {
+    if (savesGif && !gif.open(options.gifPath, schedule, options.width, options.height, &error)) {
         return stop(kExitBadInput, error);
     }
     if (savesWebp && !webp.open(options.webpPath, schedule, options.width, options.height,
@@ -359,8 +357,7 @@ int runBurn(const BurnOptions& options) {
     } else {
         const Pixels fitted = fitPicture(*picture, options.fit);
         picture.reset();
-        effect->init(frame.data(),
-                     DesktopPixels(fitted.width, fitted.height, fitted.bytes.data()),
+        effect->init(frame.data(), DesktopPixels(fitted.width, fitted.height, fitted.bytes.data()),
                      builtInCoolingMap());
     }
     // The effect keeps its own copy; a large picture need not be held twice for the whole run.
@@ -379,8 +376,7 @@ int runBurn(const BurnOptions& options) {
         if (options.hashes) {
             std::printf("%" PRId64 " %016" PRIx64 "\n", k, frameHash(frame.data(), kFramePixels));
             if (std::ferror(stdout)) {
-                return writeFailed(std::string("cannot write the hashes: ") +
-                                   std::strerror(errno));
+                return writeFailed(std::string("cannot write the hashes: ") + std::strerror(errno));
             }
         }
         if (savesPictures && schedule.saves(k)) {

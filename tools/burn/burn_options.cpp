@@ -97,8 +97,7 @@ bool parseSize(const std::string& text, int* width, int* height, std::string* er
     const std::size_t x = text.find('x');
     const std::string w = text.substr(0, x);
     const std::string h = x == std::string::npos ? "" : text.substr(x + 1);
-    if (!isDigits(w) || (x != std::string::npos && !isDigits(h)) || w.size() > 5 ||
-        h.size() > 5) {
+    if (!isDigits(w) || (x != std::string::npos && !isDigits(h)) || w.size() > 5 || h.size() > 5) {
         return fail(error, bad);
     }
     const int wide = std::atoi(w.c_str());
@@ -189,8 +188,7 @@ std::string refusal(const std::string& element, int code) {
 
 }  // namespace
 
-bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options,
-                      std::string* error) {
+bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, std::string* error) {
     // --help and --version win over anything else on the line, even a bad option.
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         const bool help = std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0;
@@ -230,8 +228,8 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options,
                                     : longName(optopt)) +
                                    " needs a value");
         }
-        const std::string name = longIndex >= 0 ? longName(code)
-                                                : "-" + std::string(1, static_cast<char>(code));
+        const std::string name =
+            longIndex >= 0 ? longName(code) : "-" + std::string(1, static_cast<char>(code));
         // A repeated option is more likely a slip in a script than a wish to override.
         for (int earlier : seen) {
             if (earlier == code) {
@@ -248,57 +246,63 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options,
             return fail(error, name + " needs a value, not the option '" + value + "'");
         }
         switch (code) {
-        case 'n':
-            if (!parseCount(name, value, 0, &parsed.frames, error)) {
-                return false;
+            case 'n':
+                if (!parseCount(name, value, 0, &parsed.frames, error)) {
+                    return false;
+                }
+                break;
+            case 'e':
+                if (!parseCount(name, value, 1, &parsed.every, error)) {
+                    return false;
+                }
+                break;
+            case 'f':
+                if (!parseFit(value, &parsed.fit, error)) {
+                    return false;
+                }
+                break;
+            case 's':
+            case kScale:
+                if (sized) {
+                    return fail(error, "give --size or --scale, not both");
+                }
+                sized = true;
+                if (!(code == 's' ? parseSize(value, &parsed.width, &parsed.height, error)
+                                  : parseScale(value, &parsed.width, &parsed.height, error))) {
+                    return false;
+                }
+                break;
+            case kQuality: {
+                int64_t quality = 0;
+                if (!parseCount(name, value, 0, &quality, error) || quality > 100) {
+                    return fail(error, "--quality must be a whole number from 0 to 100, not '" +
+                                           value + "'");
+                }
+                parsed.quality = static_cast<int>(quality);
+                qualityGiven = true;
+                break;
             }
-            break;
-        case 'e':
-            if (!parseCount(name, value, 1, &parsed.every, error)) {
-                return false;
+            case kOverwrite:
+                parsed.overwrite = true;
+                break;
+            case kHashes:
+                parsed.hashes = true;
+                break;
+            case 'q':
+                parsed.quiet = true;
+                break;
+            default: {
+                if (value.empty()) {
+                    return fail(error, name + " needs a value");
+                }
+                std::string* target = code == kDesktop ? &desktop
+                                      : code == 'o'    ? &parsed.outDir
+                                      : code == 'g'    ? &parsed.gifPath
+                                      : code == 'w'    ? &parsed.webpPath
+                                                       : &parsed.rawPath;
+                *target = value;
+                break;
             }
-            break;
-        case 'f':
-            if (!parseFit(value, &parsed.fit, error)) {
-                return false;
-            }
-            break;
-        case 's':
-        case kScale:
-            if (sized) {
-                return fail(error, "give --size or --scale, not both");
-            }
-            sized = true;
-            if (!(code == 's' ? parseSize(value, &parsed.width, &parsed.height, error)
-                              : parseScale(value, &parsed.width, &parsed.height, error))) {
-                return false;
-            }
-            break;
-        case kQuality: {
-            int64_t quality = 0;
-            if (!parseCount(name, value, 0, &quality, error) || quality > 100) {
-                return fail(error, "--quality must be a whole number from 0 to 100, not '" +
-                                       value + "'");
-            }
-            parsed.quality = static_cast<int>(quality);
-            qualityGiven = true;
-            break;
-        }
-        case kOverwrite: parsed.overwrite = true; break;
-        case kHashes: parsed.hashes = true; break;
-        case 'q': parsed.quiet = true; break;
-        default: {
-            if (value.empty()) {
-                return fail(error, name + " needs a value");
-            }
-            std::string* target = code == kDesktop ? &desktop
-                                  : code == 'o'    ? &parsed.outDir
-                                  : code == 'g'    ? &parsed.gifPath
-                                  : code == 'w'    ? &parsed.webpPath
-                                                   : &parsed.rawPath;
-            *target = value;
-            break;
-        }
         }
     }
 
@@ -313,8 +317,8 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options,
         return fail(error, "no picture given: varnolt-burn PICTURE ...");
     }
     if (pictures.size() > 1) {
-        return fail(error, "one picture at a time, not '" + pictures[0] + "' and '" +
-                               pictures[1] + "'");
+        return fail(error,
+                    "one picture at a time, not '" + pictures[0] + "' and '" + pictures[1] + "'");
     }
     if (pictures[0].empty()) {
         return fail(error, "the picture's name is empty");
@@ -331,8 +335,9 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options,
                     "--hashes");
     }
     if (parsed.outDir == "-") {
-        return fail(error, "--out needs a folder: frames cannot go to standard output (--raw - "
-                           "streams them)");
+        return fail(error,
+                    "--out needs a folder: frames cannot go to standard output (--raw - "
+                    "streams them)");
     }
     if (parsed.overwrite && parsed.outDir.empty()) {
         return fail(error, "--overwrite concerns the frames of --out DIR, which is not given");
@@ -341,16 +346,18 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options,
         return fail(error, "--quality is the quality of --webp FILE, which is not given");
     }
     if (sized && !picturesSaved) {
-        return fail(error, "--size and --scale concern saved pictures; --hashes hashes the "
-                           "1024 x 768 frame");
+        return fail(error,
+                    "--size and --scale concern saved pictures; --hashes hashes the "
+                    "1024 x 768 frame");
     }
     int toStandardOutput = parsed.hashes ? 1 : 0;
     for (const std::string* path : {&parsed.gifPath, &parsed.webpPath, &parsed.rawPath}) {
         toStandardOutput += *path == "-" ? 1 : 0;
     }
     if (toStandardOutput > 1) {
-        return fail(error, "only one of --hashes, --gif -, --webp - and --raw - can write to "
-                           "standard output");
+        return fail(error,
+                    "only one of --hashes, --gif -, --webp - and --raw - can write to "
+                    "standard output");
     }
     *options = parsed;
     return true;

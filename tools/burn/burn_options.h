@@ -8,9 +8,9 @@ namespace varnolt {
 
 // How the picture is brought to the 1024 x 768 frame.
 enum class Fit {
-    crop,  // its top-left 1024 x 768 pixels as stored, as the screen saver sees a desktop
+    crop,     // its top-left 1024 x 768 pixels as stored, as the screen saver sees a desktop
     contain,  // scaled to fit inside the frame, upright, black bars around it
-    cover,  // scaled to fill the frame, upright, its middle kept
+    cover,    // scaled to fill the frame, upright, its middle kept
 };
 
 struct BurnOptions {
@@ -41,8 +41,7 @@ constexpr int kMaxSavedSide = 4096;
 // Parses argv[1 .. argc-1]. On a bad command line returns false with a one-line reason.
 // --help or --version anywhere before "--" makes the rest irrelevant: it sets help or version
 // and returns true.
-bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options,
-                      std::string* error);
+bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, std::string* error);
 
 // The text that --help prints.
 const char* burnUsage();

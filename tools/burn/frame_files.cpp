@@ -44,8 +44,8 @@ bool encodeInSession(PngWriter* w, const Pixels& frame) {
     }
     png_set_write_fn(w->png, w, writeToFile, flushFile);
     png_set_IHDR(w->png, w->info, static_cast<png_uint_32>(frame.width),
-                 static_cast<png_uint_32>(frame.height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 static_cast<png_uint_32>(frame.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(w->png, w->info);
     for (int y = 0; y < frame.height; ++y) {
         png_write_row(w->png, frame.bytes.data() + static_cast<std::size_t>(y) * frame.width * 3);

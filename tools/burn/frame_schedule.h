@@ -51,8 +51,7 @@ public:
     int64_t delayOf(int64_t k) {
         const int64_t start = FrameSchedule::moment(k, 100);
         int64_t next = schedule_.nextAfter(k);
-        while (next != schedule_.end() &&
-               FrameSchedule::moment(next, 100) - start < kShortestCs) {
+        while (next != schedule_.end() && FrameSchedule::moment(next, 100) - start < kShortestCs) {
             next = schedule_.nextAfter(next);
         }
         next_ = next;

@@ -18,8 +18,7 @@ constexpr int64_t kLongestDelayCs = 65535;
 
 using Image = std::unique_ptr<gdImage, decltype(&gdImageDestroy)>;
 
-Image paletteImage(int width, int height, const std::vector<uint32_t>& colours,
-                   bool transparent) {
+Image paletteImage(int width, int height, const std::vector<uint32_t>& colours, bool transparent) {
     Image image(gdImageCreate(width, height), &gdImageDestroy);
     if (!image) {
         return image;
@@ -191,10 +190,9 @@ bool GifAnimation::addFrame(const Pixels& frame, int64_t k, std::string* error) 
         for (int y = 0; y < height_; ++y) {
             for (int x = 0; x < width_; ++x) {
                 const std::size_t i = static_cast<std::size_t>(y) * width_ + x;
-                changed[i] = std::equal(&frame.bytes[i * 3], &frame.bytes[i * 3] + 3,
-                                        &previous_[i * 3])
-                                 ? 0
-                                 : 1;
+                const bool same =
+                    std::equal(&frame.bytes[i * 3], &frame.bytes[i * 3] + 3, &previous_[i * 3]);
+                changed[i] = same ? 0 : 1;
                 if (changed[i]) {
                     r.left = std::min(r.left, x);
                     r.right = std::max(r.right, x);

@@ -134,9 +134,8 @@ std::vector<uint32_t> choosePalette(std::vector<uint32_t> colours, int maxColour
     std::vector<Box> boxes{{0, entries.size()}};
     planSplit(entries, &boxes[0]);
     while (boxes.size() < static_cast<std::size_t>(maxColours)) {
-        auto best = std::max_element(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) {
-            return a.gain < b.gain;
-        });
+        auto best = std::max_element(boxes.begin(), boxes.end(),
+                                     [](const Box& a, const Box& b) { return a.gain < b.gain; });
         if (best->split == 0) {
             break;  // every box holds one colour
         }
@@ -158,9 +157,8 @@ std::vector<uint32_t> choosePalette(std::vector<uint32_t> colours, int maxColour
         NearestColour nearest(palette);
         std::vector<Moments> members(palette.size());
         for (const Entry& e : entries) {
-            members[static_cast<std::size_t>(
-                        nearest.nearest(channel(e.colour, 0), channel(e.colour, 1),
-                                        channel(e.colour, 2)))]
+            members[static_cast<std::size_t>(nearest.nearest(
+                        channel(e.colour, 0), channel(e.colour, 1), channel(e.colour, 2)))]
                 .add(e);
         }
         for (std::size_t i = 0; i < palette.size(); ++i) {

@@ -120,8 +120,7 @@ bool OutputFile::open(const std::string& path, std::string* error) {
     if (stat(path.c_str(), &info) != 0) {
         int saved = errno;
         struct stat linkInfo;
-        if (saved == ENOENT && lstat(path.c_str(), &linkInfo) == 0 &&
-            S_ISLNK(linkInfo.st_mode)) {
+        if (saved == ENOENT && lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
             return fail(error, "cannot write " + inQuotes(path) + ": it is a link to " +
                                    inQuotes(linkTarget(path)) + ", which does not exist");
         }

@@ -3,10 +3,10 @@
 // can be opened for writing (a device, a FIFO) is written straight through.
 #pragma once
 
+#include <sys/types.h>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <sys/types.h>
 
 namespace varnolt {
 
@@ -44,7 +44,7 @@ private:
     void registerPending();
     void unregisterPending();
 
-    std::string path_;  // as given, for messages
+    std::string path_;    // as given, for messages
     std::string target_;  // the file written or replaced, links resolved
     std::string tempPath_;
     Method method_ = Method::replace;

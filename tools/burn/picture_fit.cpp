@@ -18,10 +18,10 @@ void resizeRegion(const unsigned char* src, int srcWidth, int srcHeight, unsigne
                   int dstWidth, int dstHeight, int dstStride, float s0, float t0, float s1,
                   float t1) {
     // Linear light, so that a fine pattern keeps its brightness when it is averaged away.
-    stbir_resize_region(src, srcWidth, srcHeight, srcWidth * 3, dst, dstWidth, dstHeight,
-                        dstStride, STBIR_TYPE_UINT8, 3, STBIR_ALPHA_CHANNEL_NONE, 0,
-                        STBIR_EDGE_CLAMP, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT,
-                        STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_SRGB, nullptr, s0, t0, s1, t1);
+    stbir_resize_region(src, srcWidth, srcHeight, srcWidth * 3, dst, dstWidth, dstHeight, dstStride,
+                        STBIR_TYPE_UINT8, 3, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP,
+                        STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT, STBIR_FILTER_DEFAULT,
+                        STBIR_COLORSPACE_SRGB, nullptr, s0, t0, s1, t1);
 }
 
 // The size the whole picture is scaled to.
@@ -53,10 +53,9 @@ Pixels fitPicture(const PictureFile& picture, Fit fit) {
         // The frame is the middle of the scaled picture: a window of these fractions of it.
         const float s = static_cast<float>((1 - kFrameWidth / scaledWidth) / 2);
         const float t = static_cast<float>((1 - kFrameHeight / scaledHeight) / 2);
-        resizeRegion(picture.pixels().data(), picture.width(), picture.height(),
-                     frame.bytes.data(), kFrameWidth, kFrameHeight, kFrameWidth * 3,
-                     std::max(0.0f, s), std::max(0.0f, t), std::min(1.0f, 1 - s),
-                     std::min(1.0f, 1 - t));
+        resizeRegion(picture.pixels().data(), picture.width(), picture.height(), frame.bytes.data(),
+                     kFrameWidth, kFrameHeight, kFrameWidth * 3, std::max(0.0f, s),
+                     std::max(0.0f, t), std::min(1.0f, 1 - s), std::min(1.0f, 1 - t));
         return frame;
     }
     const int width = std::clamp(static_cast<int>(std::lround(scaledWidth)), 1, kFrameWidth);
@@ -65,8 +64,8 @@ Pixels fitPicture(const PictureFile& picture, Fit fit) {
     const int top = (kFrameHeight - height) / 2;
     unsigned char* corner =
         frame.bytes.data() + (static_cast<std::size_t>(top) * kFrameWidth + left) * 3;
-    resizeRegion(picture.pixels().data(), picture.width(), picture.height(), corner, width,
-                 height, kFrameWidth * 3, 0, 0, 1, 1);
+    resizeRegion(picture.pixels().data(), picture.width(), picture.height(), corner, width, height,
+                 kFrameWidth * 3, 0, 0, 1, 1);
     return frame;
 }
 

@@ -31,7 +31,7 @@ bool WebpAnimation::open(const std::string& path, const FrameSchedule& schedule,
         *error = "cannot write '" + path + "': this libwebp does not match its headers";
         return false;
     }
-    options.anim_params.loop_count = 0;  // for ever
+    options.anim_params.loop_count = 0;        // for ever
     options.anim_params.bgcolor = 0xFF000000;  // opaque black, the colour of the burnt holes
     encoder_ = WebPAnimEncoderNew(width, height, &options);
     if (encoder_ == nullptr) {
@@ -50,8 +50,8 @@ bool WebpAnimation::open(const std::string& path, const FrameSchedule& schedule,
 bool WebpAnimation::failEncoding(std::string* error) {
     file_.discard();
     const char* reason = encoder_ != nullptr ? WebPAnimEncoderGetError(encoder_) : nullptr;
-    *error = "cannot write '" + path_ + "': " +
-             (reason != nullptr && *reason != '\0' ? reason : "the encoder failed");
+    *error = "cannot write '" + path_ +
+             "': " + (reason != nullptr && *reason != '\0' ? reason : "the encoder failed");
     errno = ENOMEM;
     return false;
 }
@@ -81,8 +81,8 @@ bool WebpAnimation::finish(std::string* error) {
     // The end's moment gives the last frame its time.
     WebPData data;
     WebPDataInit(&data);
-    if (!WebPAnimEncoderAdd(encoder_,
-                            nullptr, static_cast<int>(FrameSchedule::moment(schedule_.end(), 1000)),
+    if (!WebPAnimEncoderAdd(encoder_, nullptr,
+                            static_cast<int>(FrameSchedule::moment(schedule_.end(), 1000)),
                             nullptr) ||
         !WebPAnimEncoderAssemble(encoder_, &data)) {
         return failEncoding(error);

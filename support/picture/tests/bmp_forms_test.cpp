@@ -172,6 +172,7 @@ TEST(BmpForms, DecodesRunLengthRows) {
         Bytes data;
         Bytes expected;  // rows top first
     };
+    // clang-format off
     const Case cases[] = {
         {"RLE8: runs, a padded literal, jumps and the end", 5, 4, 8, 1,
          {3, 1, 1, 2, 1, 3, 0, 0,  // bottom row: R R R G B
@@ -195,13 +196,14 @@ TEST(BmpForms, DecodesRunLengthRows) {
         {"RLE4 wider than the kept region", 1300, 2, 4, 2, redThenBlueRows(1300, 2, true),
          repeated(R, 2 * 1024)},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int width = 0;
         int height = 0;
-        Bytes got = loadBmp(testing::bmpAround(c.width, c.height, c.bits, c.compression,
-                                               kPalette, c.data),
-                            &width, &height);
+        Bytes got =
+            loadBmp(testing::bmpAround(c.width, c.height, c.bits, c.compression, kPalette, c.data),
+                    &width, &height);
         EXPECT_EQ(width, std::min(c.width, 1024));
         EXPECT_EQ(height, c.height);
         EXPECT_EQ(got, c.expected);
@@ -225,8 +227,7 @@ TEST(BmpForms, ShowsMaskedAlphaOverBlackUnlessNoPixelHasAny) {
               (Bytes{50, 100, 200, 0, 0, 0, 25, 50, 100}));
     // Writers that fill the fourth byte with zeros mean no transparency.
     RawPicture none{2, 1, 4, {200, 100, 50, 0, 10, 20, 30, 0}};
-    EXPECT_EQ(loadBmp(testing::encodeBmpForm(none, withAlpha)),
-              (Bytes{50, 100, 200, 30, 20, 10}));
+    EXPECT_EQ(loadBmp(testing::encodeBmpForm(none, withAlpha)), (Bytes{50, 100, 200, 30, 20, 10}));
 }
 
 }  // namespace

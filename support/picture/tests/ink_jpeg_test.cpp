@@ -44,7 +44,8 @@ TEST(InkJpeg, ShowsInkAsLight) {
     testing::ScratchFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::writeFile(folder.file("ink.jpg"), testing::encodeInkJpeg(width, height, ink, c.form));
+        testing::writeFile(folder.file("ink.jpg"),
+                           testing::encodeInkJpeg(width, height, ink, c.form));
         PictureFile picture;
         std::string error;
         ASSERT_TRUE(picture.load(folder.file("ink.jpg"), &error)) << error;

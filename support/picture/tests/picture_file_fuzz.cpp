@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file == nullptr) {
         return 0;
     }
-    auto check = [](bool loaded, const varnolt::PictureFile& picture, int maxWidth,
-                    int maxHeight, const std::string& error) {
+    auto check = [](bool loaded, const varnolt::PictureFile& picture, int maxWidth, int maxHeight,
+                    const std::string& error) {
         if (loaded) {
             if (picture.width() <= 0 || picture.width() > maxWidth || picture.height() <= 0 ||
                 picture.height() > maxHeight ||

@@ -132,12 +132,11 @@ TEST(PictureFile, KeepsOnlyTheTopLeftRegionTheEffectShows) {
         int keptHeight;
     };
     const Case cases[] = {
-        {"PNG wider and taller", testing::patternPicture(1100, 800), testing::encodePng, 1024,
-         768},
+        {"PNG wider and taller", testing::patternPicture(1100, 800), testing::encodePng, 1024, 768},
         {"PNG 16-bit interlaced", testing::patternPicture(1030, 777),
          [](const RawPicture& p) { return testing::encodePngByHand(p, 16, true); }, 1024, 768},
-        {"BMP bottom up, taller only", testing::patternPicture(300, 900), testing::encodeBmp,
-         300, 768},
+        {"BMP bottom up, taller only", testing::patternPicture(300, 900), testing::encodeBmp, 300,
+         768},
         {"BMP top down, wider only", testing::patternPicture(1500, 20),
          [](const RawPicture& p) {
              testing::BmpForm form;
@@ -254,8 +253,8 @@ TEST(PictureFile, RefusesBadFilesWithOneLineNamingThem) {
     };
     const Case cases[] = {
         {"missing", "missing.png", nullptr, "cannot open"},
-        {"folder", "folder.png",
-         [](const std::string& p) { std::filesystem::create_directory(p); }, "is a folder"},
+        {"folder", "folder.png", [](const std::string& p) { std::filesystem::create_directory(p); },
+         "is a folder"},
         {"empty", "empty.png", [](const std::string& p) { testing::writeFile(p, Bytes{}); },
          "is empty"},
         {"text", "notes.png",

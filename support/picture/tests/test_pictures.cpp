@@ -132,8 +132,8 @@ int gifFrameCount(const Bytes& file) {
     int height = 0;
     int frames = 0;
     int channels = 0;
-    stbi_uc* pixels = stbi_load_gif_from_memory(file.data(), static_cast<int>(file.size()),
-                                                &delays, &width, &height, &frames, &channels, 3);
+    stbi_uc* pixels = stbi_load_gif_from_memory(file.data(), static_cast<int>(file.size()), &delays,
+                                                &width, &height, &frames, &channels, 3);
     if (pixels == nullptr) {
         return 0;
     }
@@ -147,9 +147,9 @@ Animation gifFrames(const Bytes& file) {
     int* delays = nullptr;
     int frames = 0;
     int channels = 0;
-    stbi_uc* pixels = stbi_load_gif_from_memory(file.data(), static_cast<int>(file.size()),
-                                                &delays, &animation.width, &animation.height,
-                                                &frames, &channels, 3);
+    stbi_uc* pixels =
+        stbi_load_gif_from_memory(file.data(), static_cast<int>(file.size()), &delays,
+                                  &animation.width, &animation.height, &frames, &channels, 3);
     if (pixels == nullptr) {
         return Animation();
     }
@@ -185,9 +185,9 @@ ScratchFolder::ScratchFolder() {
     namespace fs = std::filesystem;
     auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        fs::path candidate = fs::temp_directory_path() /
-                             ("varnolt-burn-test-" + std::to_string(stamp) + "-" +
-                              std::to_string(attempt));
+        fs::path candidate =
+            fs::temp_directory_path() /
+            ("varnolt-burn-test-" + std::to_string(stamp) + "-" + std::to_string(attempt));
         if (fs::create_directory(candidate)) {
             path_ = candidate.string();
             return;
@@ -233,9 +233,9 @@ namespace varnolt::testing {
 namespace {
 
 void put32be(Bytes* out, uint32_t v) {
-    out->insert(out->end(), {static_cast<unsigned char>(v >> 24),
-                             static_cast<unsigned char>(v >> 16),
-                             static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)});
+    out->insert(out->end(),
+                {static_cast<unsigned char>(v >> 24), static_cast<unsigned char>(v >> 16),
+                 static_cast<unsigned char>(v >> 8), static_cast<unsigned char>(v)});
 }
 
 void put16le(Bytes* out, uint32_t v) {
@@ -283,9 +283,9 @@ Bytes encodePngByHand(const RawPicture& picture, int bitDepth, bool interlaced) 
             raw.push_back(0);  // no filter
             for (int x = sx; x < picture.width; x += stepX) {
                 for (int c = 0; c < channels; ++c) {
-                    unsigned char v =
-                        picture.pixels[(static_cast<std::size_t>(y) * picture.width + x) *
-                                           channels + c];
+                    const std::size_t at =
+                        (static_cast<std::size_t>(y) * picture.width + x) * channels + c;
+                    unsigned char v = picture.pixels[at];
                     raw.push_back(v);
                     if (bitDepth == 16) {
                         raw.push_back(v);
@@ -372,7 +372,9 @@ Bytes encodeBmpForm(const RawPicture& picture, const BmpForm& form) {
     };
     // The palette: the picture's colours in the order they first appear.
     std::vector<uint32_t> colours;
-    auto rgbAt = [&](int x, int y) { return pixel(x, y, 0) << 16 | pixel(x, y, 1) << 8 | pixel(x, y, 2); };
+    auto rgbAt = [&](int x, int y) {
+        return pixel(x, y, 0) << 16 | pixel(x, y, 1) << 8 | pixel(x, y, 2);
+    };
     if (form.bits <= 8) {
         for (int y = 0; y < picture.height; ++y) {
             for (int x = 0; x < picture.width; ++x) {
@@ -440,8 +442,9 @@ Bytes encodeBmpForm(const RawPicture& picture, const BmpForm& form) {
     }
     Bytes palette;
     for (uint32_t c : colours) {
-        palette.insert(palette.end(), {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
-                                       static_cast<unsigned char>(c >> 16)});
+        palette.insert(palette.end(),
+                       {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
+                        static_cast<unsigned char>(c >> 16)});
         if (!core) {
             palette.push_back(0);
         }

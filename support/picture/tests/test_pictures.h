@@ -44,7 +44,7 @@ struct BmpForm {
     int bits = 24;
     int headerSize = 40;  // 12 (OS/2), 40, or 124 (masks inside the header)
     bool topDown = false;
-    bool bitfields = false;  // masks below instead of the default layout (16 and 32 bits)
+    bool bitfields = false;            // masks below instead of the default layout (16 and 32 bits)
     uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha
 };
 Bytes encodeBmpForm(const RawPicture& picture, const BmpForm& form);

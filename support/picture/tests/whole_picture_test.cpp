@@ -49,20 +49,28 @@ RawPicture mirrored(const RawPicture& p) {
 RawPicture storedFor(const RawPicture& upright, int orientation) {
     const RawPicture& u = upright;
     switch (orientation) {
-    case 2: return mirrored(u);
-    case 3: return turnedClockwise(turnedClockwise(u));
-    case 4: return mirrored(turnedClockwise(turnedClockwise(u)));
-    case 5: return mirrored(turnedClockwise(u));
-    case 6: return turnedClockwise(turnedClockwise(turnedClockwise(u)));
-    case 7: return mirrored(turnedClockwise(turnedClockwise(turnedClockwise(u))));
-    case 8: return turnedClockwise(u);
-    default: return u;
+        case 2:
+            return mirrored(u);
+        case 3:
+            return turnedClockwise(turnedClockwise(u));
+        case 4:
+            return mirrored(turnedClockwise(turnedClockwise(u)));
+        case 5:
+            return mirrored(turnedClockwise(u));
+        case 6:
+            return turnedClockwise(turnedClockwise(turnedClockwise(u)));
+        case 7:
+            return mirrored(turnedClockwise(turnedClockwise(turnedClockwise(u))));
+        case 8:
+            return turnedClockwise(u);
+        default:
+            return u;
     }
 }
 
 // Three columns and two rows of flat 16 x 16 squares, six colours: any turn or mirror shows.
 RawPicture squares() {
-    static const unsigned char colours[6][3] = {{220, 30, 30}, {30, 200, 40}, {30, 40, 220},
+    static const unsigned char colours[6][3] = {{220, 30, 30},  {30, 200, 40},  {30, 40, 220},
                                                 {230, 220, 40}, {200, 40, 210}, {40, 210, 220}};
     RawPicture p{48, 32, 3, {}};
     for (int y = 0; y < 32; ++y) {
@@ -100,8 +108,8 @@ TEST(WholePicture, JpegIsTurnedUprightByItsExifOrientation) {
         SCOPED_TRACE("orientation " + std::to_string(orientation));
         const RawPicture stored = storedFor(upright, orientation);
         testing::writeFile(folder.file("photo.jpg"),
-                           testing::withExifOrientation(testing::encodeJpeg(stored),
-                                                        orientation, orientation % 2 == 0));
+                           testing::withExifOrientation(testing::encodeJpeg(stored), orientation,
+                                                        orientation % 2 == 0));
         PictureFile whole;
         std::string error;
         ASSERT_TRUE(whole.loadWhole(folder.file("photo.jpg"), NeededSize(), &error)) << error;
@@ -124,7 +132,7 @@ TEST(WholePicture, JpegShrinksWhileDecodingNoFurtherThanNeeded) {
         const char* name;
         int orientation;
         std::pair<int, int> needed;  // upright
-        int width;  // upright, as read
+        int width;                   // upright, as read
         int height;
     } cases[] = {
         {"a quarter of each side", 1, {16, 12}, 16, 12},
@@ -138,9 +146,8 @@ TEST(WholePicture, JpegShrinksWhileDecodingNoFurtherThanNeeded) {
     ScratchFolder folder;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testing::writeFile(folder.file("p.jpg"),
-                           testing::withExifOrientation(testing::encodeJpeg(picture),
-                                                        c.orientation));
+        testing::writeFile(folder.file("p.jpg"), testing::withExifOrientation(
+                                                     testing::encodeJpeg(picture), c.orientation));
         std::pair<int, int> asked{0, 0};
         const NeededSize needed = [&](int w, int h) {
             asked = {w, h};
@@ -168,9 +175,8 @@ TEST(WholePicture, KeepsEveryPixelOfOtherFormats) {
         PictureFile loaded;
         std::string error;
         // Only JPEG shrinks while decoding; the others come whole whatever is needed.
-        ASSERT_TRUE(loaded.loadWhole(folder.file("p"), [](int, int) { return std::pair{10, 10}; },
-                                     &error))
-            << error;
+        const auto tenByTen = [](int, int) { return std::pair{10, 10}; };
+        ASSERT_TRUE(loaded.loadWhole(folder.file("p"), tenByTen, &error)) << error;
         ASSERT_EQ(loaded.width(), 1100);
         ASSERT_EQ(loaded.height(), 800);
         Bytes expected;

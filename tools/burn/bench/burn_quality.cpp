@@ -91,10 +91,11 @@ int main(int argc, char** argv) {
             sum += frame;
         }
         const double samples = static_cast<double>(got.rgb.size() * got.rgb[0].size());
-        std::printf("%s: %zu bytes, %zu frames, PSNR %.2f dB over all, lowest frame %.2f, "
-                    "mean of frames %.2f\n",
-                    path.c_str(), file.size(), got.rgb.size(), psnr(total, samples), lowest,
-                    sum / static_cast<double>(got.rgb.size()));
+        std::printf(
+            "%s: %zu bytes, %zu frames, PSNR %.2f dB over all, lowest frame %.2f, "
+            "mean of frames %.2f\n",
+            path.c_str(), file.size(), got.rgb.size(), psnr(total, samples), lowest,
+            sum / static_cast<double>(got.rgb.size()));
     }
     return status;
 }

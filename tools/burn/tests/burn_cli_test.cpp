@@ -61,9 +61,8 @@ TEST(BurnCli, GoodRunWritesFramesGifAndHashes) {
     testing::writeFile(folder.file("desktop.png"), testing::encodePng(desktop));
 
     // 7 is no multiple of 3: the last frame is saved all the same.
-    ProgramResult run = burn({folder.file("desktop.png"), "--frames", "7", "--every", "3",
-                              "-o", folder.file("frames"), "--gif", folder.file("burn.gif"),
-                              "--hashes"});
+    ProgramResult run = burn({folder.file("desktop.png"), "--frames", "7", "--every", "3", "-o",
+                              folder.file("frames"), "--gif", folder.file("burn.gif"), "--hashes"});
     ASSERT_TRUE(run.exited) << run.err;
     EXPECT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.err, "");
@@ -87,15 +86,14 @@ TEST(BurnCli, GoodRunWritesFramesGifAndHashes) {
 
     // The same picture burns the same way, named the old way, and without a picture output
     // nothing is written.
-    ProgramResult again =
-        burn({"--frames=7", "--hashes", "--desktop", folder.file("desktop.png")});
+    ProgramResult again = burn({"--frames=7", "--hashes", "--desktop", folder.file("desktop.png")});
     EXPECT_EQ(again.exitStatus, 0) << again.err;
     EXPECT_EQ(again.out, run.out);
     EXPECT_EQ(folder.list(), (std::vector<std::string>{"burn.gif", "desktop.png", "frames"}));
 
     // --frames 0 saves frame 0.
-    ProgramResult still = burn({folder.file("desktop.png"), "-n", "0", "-o",
-                                folder.file("still"), "--hashes"});
+    ProgramResult still =
+        burn({folder.file("desktop.png"), "-n", "0", "-o", folder.file("still"), "--hashes"});
     EXPECT_EQ(still.exitStatus, 0) << still.err;
     EXPECT_EQ(parseHashes(still.out), std::vector<uint64_t>{hashes[0]});
     EXPECT_EQ(namesIn(folder.file("still")), std::vector<std::string>{"frame-00000.png"});
@@ -121,8 +119,7 @@ TEST(BurnCli, BadInputEndsWithStatusTwoAndWritesNothing) {
     testing::writeFile(folder.file("old/notes.txt"), std::string("kept"));
     const std::vector<std::string> inputs = {"alias.raw", "cut.png",    "dangling.gif", "folder",
                                              "good.png",  "linked.png", "notes.txt",    "old"};
-    const std::vector<std::string> oldFrames = {"frame-00000.png", "frame-00600.png",
-                                                "notes.txt"};
+    const std::vector<std::string> oldFrames = {"frame-00000.png", "frame-00600.png", "notes.txt"};
 
     const std::string good = folder.file("good.png");
     const std::string out = folder.file("frames");
@@ -134,53 +131,65 @@ TEST(BurnCli, BadInputEndsWithStatusTwoAndWritesNothing) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"count not a number", {"--desktop", good, "--frames", "many", "--out", out},
+        {"count not a number",
+         {"--desktop", good, "--frames", "many", "--out", out},
          "--frames must be a whole number"},
         {"zero every", {good, "--every", "0", "--gif", gif}, "--every must be"},
         {"no picture named", {"--out", out}, "no picture given"},
-        {"missing picture", {folder.file("gone.png"), "--out", out, "--gif", gif},
-         "cannot open"},
-        {"truncated picture", {folder.file("cut.png"), "--out", out, "--gif", gif},
-         "is truncated"},
-        {"text as picture", {folder.file("notes.txt"), "--out", out, "--gif", gif},
+        {"missing picture", {folder.file("gone.png"), "--out", out, "--gif", gif}, "cannot open"},
+        {"truncated picture", {folder.file("cut.png"), "--out", out, "--gif", gif}, "is truncated"},
+        {"text as picture",
+         {folder.file("notes.txt"), "--out", out, "--gif", gif},
          "is not a PNG, JPEG or BMP picture"},
         {"folder as picture", {folder.file("folder"), "--out", out}, "is a folder"},
         {"empty standard input as picture", {"-", "--out", out}, "'standard input' is empty"},
-        {"out is a file", {good, "--out", folder.file("notes.txt"), "--gif", gif},
+        {"out is a file",
+         {good, "--out", folder.file("notes.txt"), "--gif", gif},
          "it is not a folder"},
         {"out inside a file", {good, "--out", folder.file("notes.txt/frames")}, "cannot"},
-        {"out in a missing folder", {good, "--out", folder.file("no/frames")},
+        {"out in a missing folder",
+         {good, "--out", folder.file("no/frames")},
          "cannot create folder"},
         // The frame folder is made before the GIF is refused, and must go again.
-        {"gif in a missing folder", {good, "--out", out, "--gif", folder.file("no/burn.gif")},
+        {"gif in a missing folder",
+         {good, "--out", out, "--gif", folder.file("no/burn.gif")},
          "cannot write"},
-        {"gif is a folder", {good, "--out", out, "--gif", folder.file("folder")},
-         "it is a folder"},
-        {"gif is a link to nothing", {good, "--out", out, "--gif", folder.file("dangling.gif")},
+        {"gif is a folder", {good, "--out", out, "--gif", folder.file("folder")}, "it is a folder"},
+        {"gif is a link to nothing",
+         {good, "--out", out, "--gif", folder.file("dangling.gif")},
          "it is a link to 'gone.gif', which does not exist"},
-        {"out is a link to nothing", {good, "--out", folder.file("dangling.gif")},
+        {"out is a link to nothing",
+         {good, "--out", folder.file("dangling.gif")},
          "it is a link to 'gone.gif', which does not exist"},
-        {"gif followed by an option", {good, "--gif", "--out", out},
+        {"gif followed by an option",
+         {good, "--gif", "--out", out},
          "--gif needs a value, not the option '--out'"},
         {"nothing to save", {good, "--frames", "3"}, "nothing to save"},
-        {"gif is the picture", {good, "--out", out, "--gif", good},
+        {"gif is the picture",
+         {good, "--out", out, "--gif", good},
          "--gif '" + folder.file("good.png") + "' is the picture itself"},
-        {"webp is another name of the picture", {good, "--webp", folder.file("linked.png")},
+        {"webp is another name of the picture",
+         {good, "--webp", folder.file("linked.png")},
          "is the picture itself"},
-        {"raw is a link to the picture", {good, "--raw", folder.file("alias.raw")},
+        {"raw is a link to the picture",
+         {good, "--raw", folder.file("alias.raw")},
          "is the picture itself"},
-        {"two outputs in one file", {good, "--gif", gif, "--webp", out + "/../burn.gif"},
+        {"two outputs in one file",
+         {good, "--gif", gif, "--webp", out + "/../burn.gif"},
          "--gif and --webp name one file"},
-        {"picture among the frames", {folder.file("old/frame-00000.png"), "-o", old, "-n", "600"},
+        {"picture among the frames",
+         {folder.file("old/frame-00000.png"), "-o", old, "-n", "600"},
          "the picture is one of the frame files in --out"},
-        {"gif among the frames", {good, "-o", old, "-n", "600", "--gif",
-                                  folder.file("old/frame-00030.png")},
+        {"gif among the frames",
+         {good, "-o", old, "-n", "600", "--gif", folder.file("old/frame-00030.png")},
          "is a frame file of --out"},
-        {"an earlier run's frames", {good, "-o", old, "-n", "90"},
+        {"an earlier run's frames",
+         {good, "-o", old, "-n", "90"},
          "holds 1 frame file that this run would not write (frame-00600.png), an earlier "
          "run's; give --overwrite to remove them"},
         {"a WebP longer than its timestamps hold",
-         {good, "--frames", "2147483647", "--webp", gif}, "--webp holds at most"},
+         {good, "--frames", "2147483647", "--webp", gif},
+         "--webp holds at most"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -200,18 +209,16 @@ TEST(BurnCli, BadInputEndsWithStatusTwoAndWritesNothing) {
 
 TEST(BurnCli, FailedWriteOfHashesIsReported) {
     ScratchFolder folder;
-    testing::writeFile(folder.file("good.png"),
-                       testing::encodePng(testing::patternPicture(8, 8)));
-    testing::RunningProgram program({VARNOLT_BURN_PATH, "--desktop", folder.file("good.png"),
-                                     "--frames", "2000", "--hashes", "--gif",
-                                     folder.file("burn.gif")},
-                                    "/dev/full");
+    testing::writeFile(folder.file("good.png"), testing::encodePng(testing::patternPicture(8, 8)));
+    testing::RunningProgram program(
+        {VARNOLT_BURN_PATH, "--desktop", folder.file("good.png"), "--frames", "2000", "--hashes",
+         "--gif", folder.file("burn.gif")},
+        "/dev/full");
     ProgramResult run = program.wait(std::chrono::seconds(60));
     ASSERT_TRUE(run.exited);
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_EQ(lines(run.err).size(), 1u) << run.err;
-    EXPECT_NE(run.err.find("cannot write the hashes: No space left on device"),
-              std::string::npos)
+    EXPECT_NE(run.err.find("cannot write the hashes: No space left on device"), std::string::npos)
         << run.err;
     EXPECT_EQ(folder.list(), (std::vector<std::string>{"good.png"}));
 }
@@ -221,9 +228,9 @@ TEST(BurnCli, InterruptedRunLeavesOnlyCompleteFiles) {
     testing::writeFile(folder.file("good.png"),
                        testing::encodePng(testing::patternPicture(300, 200)));
     const std::string frames = folder.file("frames");
-    testing::RunningProgram program({VARNOLT_BURN_PATH, folder.file("good.png"),
-                                     "--frames", "2000000000", "--every", "1", "--out", frames,
-                                     "--gif", folder.file("burn.gif"), "--hashes"});
+    testing::RunningProgram program({VARNOLT_BURN_PATH, folder.file("good.png"), "--frames",
+                                     "2000000000", "--every", "1", "--out", frames, "--gif",
+                                     folder.file("burn.gif"), "--hashes"});
     ASSERT_TRUE(testing::pollUntil(
         [&] { return std::filesystem::exists(frames + "/frame-0000000002.png"); },
         std::chrono::seconds(60)));

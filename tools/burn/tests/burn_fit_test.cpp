@@ -34,9 +34,9 @@ RawPicture painted(int width, int height, const std::function<Rgb(int, int)>& co
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const Rgb c = colourAt(x, y);
-            p.pixels.insert(p.pixels.end(), {static_cast<unsigned char>(c.r),
-                                             static_cast<unsigned char>(c.g),
-                                             static_cast<unsigned char>(c.b)});
+            p.pixels.insert(p.pixels.end(),
+                            {static_cast<unsigned char>(c.r), static_cast<unsigned char>(c.g),
+                             static_cast<unsigned char>(c.b)});
         }
     }
     return p;
@@ -81,13 +81,13 @@ TEST(BurnFit, ContainAndCoverScaleThePictureUpright) {
                        })));
     // A portrait photo, red above and blue below, as a camera stores it with orientation 6:
     // turned a quarter to the left, its top on the left.
-    testing::writeFile(folder.file("photo.jpg"),
-                       testing::withExifOrientation(
-                           testing::encodeJpeg(painted(64, 48, [](int x, int) {
-                               return x < 32 ? kRed : kBlue;
-                           })),
-                           6));
+    testing::writeFile(
+        folder.file("photo.jpg"),
+        testing::withExifOrientation(
+            testing::encodeJpeg(painted(64, 48, [](int x, int) { return x < 32 ? kRed : kBlue; })),
+            6));
 
+    // clang-format off
     const struct {
         const char* name;
         const char* picture;
@@ -109,6 +109,7 @@ TEST(BurnFit, ContainAndCoverScaleThePictureUpright) {
         {"crop, photo: as stored, in the top-left corner", "photo.jpg", "crop",
          {{10, 24, kRed}, {54, 24, kBlue}, {100, 100, kBlack}}},
     };
+    // clang-format on
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         expectSpots(firstFrame(folder.file(c.picture), c.fit, folder), c.spots);

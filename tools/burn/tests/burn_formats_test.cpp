@@ -93,10 +93,9 @@ TEST(BurnFormats, AnimationsKeepTheBurnsPace) {
     for (const auto& c : cases) {
         SCOPED_TRACE("--frames " + std::to_string(c.frames) + " --every " +
                      std::to_string(c.every));
-        const ProgramResult run =
-            burn({folder.file("desktop.png"), "-n", std::to_string(c.frames), "-e",
-                  std::to_string(c.every), "-g", folder.file("a.gif"), "-w",
-                  folder.file("a.webp")});
+        const ProgramResult run = burn({folder.file("desktop.png"), "-n", std::to_string(c.frames),
+                                        "-e", std::to_string(c.every), "-g", folder.file("a.gif"),
+                                        "-w", folder.file("a.webp")});
         ASSERT_EQ(run.exitStatus, 0) << run.err;
         // The last frame shows as long as the others; the end is `every` frames after it.
         const int64_t end = c.frames + c.every;
@@ -110,8 +109,8 @@ TEST(BurnFormats, AnimationsKeepTheBurnsPace) {
         }
         EXPECT_EQ(gifTotal, moment(end, 100) * 10);
         const std::string loop = "NETSCAPE2.0\x03\x01";
-        const std::size_t at = std::search(gifFile.begin(), gifFile.end(), loop.begin(),
-                                           loop.end()) - gifFile.begin();
+        const std::size_t at =
+            std::search(gifFile.begin(), gifFile.end(), loop.begin(), loop.end()) - gifFile.begin();
         ASSERT_LT(at + loop.size() + 1, gifFile.size());
         EXPECT_EQ(gifFile[at + loop.size()] | gifFile[at + loop.size() + 1] << 8, 0)
             << "loops for ever";
@@ -120,8 +119,8 @@ TEST(BurnFormats, AnimationsKeepTheBurnsPace) {
             continue;  // a WebP of one frame is a still picture, with no time
         }
         int loops = -1;
-        const Animation webp = testing::webpFrames(testing::readFile(folder.file("a.webp")),
-                                                   &loops);
+        const Animation webp =
+            testing::webpFrames(testing::readFile(folder.file("a.webp")), &loops);
         ASSERT_FALSE(webp.frames.empty());
         EXPECT_EQ(loops, 0);
         int64_t webpTotal = 0;
@@ -137,9 +136,9 @@ RawPicture gradient() {
     RawPicture picture{1024, 768, 3, {}};
     for (int y = 0; y < 768; ++y) {
         for (int x = 0; x < 1024; ++x) {
-            picture.pixels.insert(picture.pixels.end(),
-                                  {static_cast<unsigned char>(x / 4),
-                                   static_cast<unsigned char>(y * 255 / 767), 96});
+            picture.pixels.insert(
+                picture.pixels.end(),
+                {static_cast<unsigned char>(x / 4), static_cast<unsigned char>(y * 255 / 767), 96});
         }
     }
     return picture;
@@ -203,9 +202,9 @@ TEST(BurnFormats, WebpIsLossyAtTheQualityAsked) {
         SCOPED_TRACE("quality " + std::to_string(qualities[i]));
         const std::string dir = folder.file("frames-" + std::to_string(i));
         const std::string webp = folder.file(std::to_string(i) + ".webp");
-        const ProgramResult run = burn({folder.file("desktop.png"), "-n", "20", "-e", "20",
-                                        "-o", dir, "-w", webp, "--quality",
-                                        std::to_string(qualities[i])});
+        const ProgramResult run =
+            burn({folder.file("desktop.png"), "-n", "20", "-e", "20", "-o", dir, "-w", webp,
+                  "--quality", std::to_string(qualities[i])});
         ASSERT_EQ(run.exitStatus, 0) << run.err;
         const Animation animation = testing::webpFrames(testing::readFile(webp));
         const std::vector<Bytes> frames = pngFrames(dir, 1024, 768);
@@ -223,10 +222,10 @@ TEST(BurnFormats, EveryPictureOutputTakesTheSizeAsked) {
     ScratchFolder folder;
     testing::writeFile(folder.file("desktop.png"),
                        testing::encodePng(testing::patternPicture(300, 200)));
-    const ProgramResult run = burn({folder.file("desktop.png"), "-n", "6", "-e", "3", "-s",
-                                    "160x100", "-o", folder.file("frames"), "-g",
-                                    folder.file("a.gif"), "-w", folder.file("a.webp"), "-r",
-                                    folder.file("a.rgb")});
+    const ProgramResult run =
+        burn({folder.file("desktop.png"), "-n", "6", "-e", "3", "-s", "160x100", "-o",
+              folder.file("frames"), "-g", folder.file("a.gif"), "-w", folder.file("a.webp"), "-r",
+              folder.file("a.rgb")});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const std::vector<Bytes> frames = pngFrames(folder.file("frames"), 160, 100);
     ASSERT_EQ(frames.size(), 3u);
@@ -258,15 +257,15 @@ TEST(BurnFormats, FfmpegReadsTheRawStreamAsDescribed) {
     ScratchFolder folder;
     testing::writeFile(folder.file("desktop.png"),
                        testing::encodePng(testing::patternPicture(640, 480)));
-    const ProgramResult run = burn({folder.file("desktop.png"), "-n", "8", "-e", "4", "-s",
-                                    "320", "-o", folder.file("frames"), "-r", "-"});
+    const ProgramResult run = burn({folder.file("desktop.png"), "-n", "8", "-e", "4", "-s", "320",
+                                    "-o", folder.file("frames"), "-r", "-"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     testing::writeFile(folder.file("burn.rgb"), std::string(run.out));
     std::filesystem::create_directory(folder.file("decoded"));
-    const ProgramResult decoded = testing::runProgram(
-        {ffmpeg, "-nostdin", "-loglevel", "error", "-f", "rawvideo", "-pixel_format", "rgb24",
-         "-video_size", "320x240", "-framerate", "15", "-i", folder.file("burn.rgb"),
-         folder.file("decoded/%03d.png")});
+    const ProgramResult decoded =
+        testing::runProgram({ffmpeg, "-nostdin", "-loglevel", "error", "-f", "rawvideo",
+                             "-pixel_format", "rgb24", "-video_size", "320x240", "-framerate", "15",
+                             "-i", folder.file("burn.rgb"), folder.file("decoded/%03d.png")});
     ASSERT_EQ(decoded.exitStatus, 0) << decoded.err;
     const std::vector<Bytes> frames = pngFrames(folder.file("frames"), 320, 240);
     const std::vector<Bytes> fromFfmpeg = pngFrames(folder.file("decoded"), 320, 240);

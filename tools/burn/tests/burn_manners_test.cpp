@@ -87,7 +87,7 @@ TEST(BurnManners, ClosedPipeEndsTheRunAsSigpipe) {
         const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         ASSERT_GE(reader, 0);
         std::vector<std::string> args = {folder.file("desktop.png"), "-n", "1000000", "--gif",
-                                          folder.file("burn.gif")};
+                                         folder.file("burn.gif")};
         args.insert(args.end(), c.outputs.begin(), c.outputs.end());
         testing::RunningProgram program(burnCommand(args), fifo);
         std::size_t got = 0;
@@ -95,8 +95,8 @@ TEST(BurnManners, ClosedPipeEndsTheRunAsSigpipe) {
         while (got < c.readBeforeClosing) {
             pollfd ready{reader, POLLIN, 0};
             ASSERT_GT(poll(&ready, 1, 60000), 0);
-            const ssize_t n = read(reader, buffer,
-                                   std::min(sizeof buffer, c.readBeforeClosing - got));
+            const ssize_t n =
+                read(reader, buffer, std::min(sizeof buffer, c.readBeforeClosing - got));
             ASSERT_GT(n, 0);
             got += static_cast<std::size_t>(n);
         }
@@ -145,28 +145,28 @@ TEST(BurnManners, TerminalGetsASummaryLineUnlessQuiet) {
     testing::writeFile(folder.file("desktop.png"),
                        testing::encodePng(testing::patternPicture(32, 24)));
     // Stored as a camera held upright would store it: the top of the scene on the left.
-    testing::writeFile(folder.file("photo.jpg"),
-                       testing::withExifOrientation(
-                           testing::encodeJpeg(testing::patternPicture(32, 24)), 6));
+    testing::writeFile(
+        folder.file("photo.jpg"),
+        testing::withExifOrientation(testing::encodeJpeg(testing::patternPicture(32, 24)), 6));
     const std::string frames = folder.file("frames");
     const std::string summary = "varnolt-burn: 31 frames, 3 files, ";
-    std::string shown = onTerminal({folder.file("desktop.png"), "-n", "30", "-e", "15", "-o",
-                                    frames, "--overwrite"});
+    std::string shown = onTerminal(
+        {folder.file("desktop.png"), "-n", "30", "-e", "15", "-o", frames, "--overwrite"});
     EXPECT_NE(shown.find(summary), std::string::npos) << shown;
     EXPECT_NE(shown.find(" MB, "), std::string::npos) << shown;
     EXPECT_EQ(std::count(shown.begin(), shown.end(), '\n'), 1) << shown;
 
-    EXPECT_EQ(onTerminal({folder.file("desktop.png"), "-n", "30", "-o", frames, "-q",
-                          "--overwrite"}),
-              "");
+    EXPECT_EQ(
+        onTerminal({folder.file("desktop.png"), "-n", "30", "-o", frames, "-q", "--overwrite"}),
+        "");
 
     shown = onTerminal({folder.file("photo.jpg"), "-n", "3", "-o", frames, "--overwrite"});
     EXPECT_NE(shown.find("is stored turned (Exif orientation 6); --fit contain or cover shows "
                          "it upright"),
               std::string::npos)
         << shown;
-    EXPECT_TRUE(onTerminal({folder.file("photo.jpg"), "-n", "3", "-o", frames, "--fit",
-                            "contain", "--overwrite"})
+    EXPECT_TRUE(onTerminal({folder.file("photo.jpg"), "-n", "3", "-o", frames, "--fit", "contain",
+                            "--overwrite"})
                     .find("orientation") == std::string::npos);
 }
 
@@ -187,7 +187,9 @@ TEST(BurnManners, TerminalIsNeitherPictureNorAnimation) {
         const char* expected;
     } cases[] = {
         {{"-", "--hashes"}, name.c_str(), "", "standard input is a terminal"},
-        {{folder.file("desktop.png"), "--webp", "-"}, "", name.c_str(),
+        {{folder.file("desktop.png"), "--webp", "-"},
+         "",
+         name.c_str(),
          "--webp - would write onto the terminal"},
     };
     for (const auto& c : cases) {
@@ -214,8 +216,8 @@ TEST(BurnManners, EarlierRunsFramesAreRefusedOrRemovedWithOverwrite) {
     testing::writeFile(frames + "/frame-1.png", std::string("other width"));
     const std::vector<std::string> before = namesIn(frames);
 
-    const ProgramResult refused = burn({folder.file("desktop.png"), "-n", "25", "-e", "10",
-                                        "-o", frames});
+    const ProgramResult refused =
+        burn({folder.file("desktop.png"), "-n", "25", "-e", "10", "-o", frames});
     EXPECT_EQ(refused.exitStatus, 2);
     EXPECT_NE(refused.err.find("holds 5 frame files that this run would not write "
                                "(frame-00030.png ... frame-1.png)"),
@@ -223,8 +225,8 @@ TEST(BurnManners, EarlierRunsFramesAreRefusedOrRemovedWithOverwrite) {
         << refused.err;
     EXPECT_EQ(namesIn(frames), before);
 
-    const ProgramResult replaced = burn({folder.file("desktop.png"), "-n", "25", "-e", "10",
-                                         "-o", frames, "--overwrite"});
+    const ProgramResult replaced =
+        burn({folder.file("desktop.png"), "-n", "25", "-e", "10", "-o", frames, "--overwrite"});
     EXPECT_EQ(replaced.exitStatus, 0) << replaced.err;
     EXPECT_EQ(namesIn(frames),
               (std::vector<std::string>{"frame-00000.png", "frame-00010.png", "frame-00020.png",

@@ -22,8 +22,9 @@ using testing::ScratchFolder;
 
 // Three GIF frames (0, 2 and 4) of a small picture: quick, and enough to count.
 std::vector<std::string> burnArgs(const ScratchFolder& folder, const std::string& gif) {
-    return {VARNOLT_BURN_PATH, "--desktop", folder.file("desktop.png"), "--frames", "4",
-            "--every", "2", "--gif", gif};
+    return {
+        VARNOLT_BURN_PATH, "--desktop", folder.file("desktop.png"), "--frames", "4", "--every", "2",
+        "--gif",           gif};
 }
 
 void writeDesktop(const ScratchFolder& folder) {
@@ -106,7 +107,7 @@ TEST(BurnOutputs, ExistingFilesKeepTheirLinksAndMode) {
 
     struct Case {
         const char* name;
-        const char* given;  // the --gif path
+        const char* given;    // the --gif path
         const char* written;  // where the GIF must be found
         mode_t mode;
     };
@@ -192,10 +193,9 @@ TEST(BurnOutputs, ClosedStandardOutputIsNeverWrittenInto) {
     writeDesktop(folder);
     const std::string gif = folder.file("burn.gif");
 
-    testing::RunningProgram withHashes(
-        {VARNOLT_BURN_PATH, "--desktop", folder.file("desktop.png"), "--frames", "2", "--gif",
-         gif, "--hashes"},
-        testing::kStdoutClosed);
+    testing::RunningProgram withHashes({VARNOLT_BURN_PATH, "--desktop", folder.file("desktop.png"),
+                                        "--frames", "2", "--gif", gif, "--hashes"},
+                                       testing::kStdoutClosed);
     ProgramResult failed = withHashes.wait(std::chrono::seconds(60));
     EXPECT_EQ(failed.exitStatus, 1);
     EXPECT_NE(failed.err.find("cannot write the hashes: Bad file descriptor"), std::string::npos)

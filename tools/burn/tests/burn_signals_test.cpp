@@ -87,8 +87,8 @@ TEST(BurnSignals, EndTheRunWhereverItIsBlocked) {
     const Case cases[] = {
         {"picture FIFO that never gets a writer", SIGINT, "in.png", kNoEnd, false,
          [&](const ScratchFolder& f) {
-             return std::vector<std::string>{burn, "--desktop", f.file("in.png"), "--out",
-                                             f.file("frames"), "--hashes"};
+             return std::vector<std::string>{burn,    "--desktop",      f.file("in.png"),
+                                             "--out", f.file("frames"), "--hashes"};
          }},
         {"picture FIFO whose writer stalls", SIGTERM, "in.png", O_RDWR | O_NONBLOCK, false,
          [&](const ScratchFolder& f) {
@@ -96,15 +96,15 @@ TEST(BurnSignals, EndTheRunWhereverItIsBlocked) {
          }},
         {"hashes into a pipe nobody reads", SIGHUP, "stdout", O_RDONLY | O_NONBLOCK, true,
          [&](const ScratchFolder& f) {
-             return std::vector<std::string>{burn, "--desktop", f.file("desktop.png"),
-                                             "--frames", "1000000", "--hashes", "--gif",
-                                             f.file("burn.gif")};
+             return std::vector<std::string>{burn,       "--desktop",       f.file("desktop.png"),
+                                             "--frames", "1000000",         "--hashes",
+                                             "--gif",    f.file("burn.gif")};
          }},
         {"GIF into a FIFO nobody reads", SIGINT, "burn.gif", O_RDONLY | O_NONBLOCK, false,
          [&](const ScratchFolder& f) {
-             return std::vector<std::string>{burn, "--desktop", f.file("desktop.png"),
-                                             "--frames", "1000000", "--every", "1", "--out",
-                                             f.file("frames"), "--gif", f.file("burn.gif")};
+             return std::vector<std::string>{
+                 burn, "--desktop", f.file("desktop.png"), "--frames", "1000000",         "--every",
+                 "1",  "--out",     f.file("frames"),      "--gif",    f.file("burn.gif")};
          }},
     };
     for (const Case& c : cases) {
@@ -117,8 +117,7 @@ TEST(BurnSignals, EndTheRunWhereverItIsBlocked) {
             // The first bytes of a PNG, then nothing more.
             ASSERT_EQ(write(fifo.fd(), "\x89PNG\r\n\x1a\n", 8), 8);
         }
-        testing::RunningProgram program(c.args(folder),
-                                        c.fifoIsStdout ? folder.file(c.fifo) : "");
+        testing::RunningProgram program(c.args(folder), c.fifoIsStdout ? folder.file(c.fifo) : "");
         ASSERT_TRUE(testing::pollUntil([&] { return blockedWithHandlers(program.pid()); },
                                        std::chrono::seconds(60)));
         program.sendSignal(c.signo);

@@ -98,13 +98,12 @@ bool burnOne(const std::string& burn, const std::filesystem::path& work, int wid
     std::string count = std::to_string(frames);
     // A sanitizer build on a slow machine takes about 10 ms a frame; allow ten times that.
     auto timeout = std::chrono::milliseconds(60000 + frames * 100);
-    ProgramResult run = runProgram({burn, "--desktop", picture.string(), "--frames", count,
-                                    "--every", count, "--out", out.string(), "--gif",
-                                    gif.string(), "--hashes"},
-                                   timeout);
+    ProgramResult run =
+        runProgram({burn, "--desktop", picture.string(), "--frames", count, "--every", count,
+                    "--out", out.string(), "--gif", gif.string(), "--hashes"},
+                   timeout);
     bool ok = run.exited && run.exitStatus == 0 && run.err.empty() &&
-              fs::exists(out / "frame-00000.png") &&
-              fs::file_size(gif) > 0;
+              fs::exists(out / "frame-00000.png") && fs::file_size(gif) > 0;
     ok = hashesMatch(splitLines(run.out), recorded, frames) && ok;
     std::printf("%s: %s after %ld frames%s%s\n", label.c_str(), ok ? "ok" : "FAILED", frames,
                 run.timedOut ? " (timed out)" : "", run.signal ? " (killed by a signal)" : "");

@@ -37,16 +37,14 @@ std::string readAndRemove(const std::string& path) {
 
 }  // namespace
 
-RunningProgram::RunningProgram(const std::vector<std::string>& argv,
-                               const std::string& stdoutPath, const std::string& stdinPath,
-                               int stderrFd) {
+RunningProgram::RunningProgram(const std::vector<std::string>& argv, const std::string& stdoutPath,
+                               const std::string& stdinPath, int stderrFd) {
     outPath_ = makeCaptureFile("out");
     errPath_ = makeCaptureFile("err");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0,
-                                     stdinPath.empty() ? "/dev/null" : stdinPath.c_str(),
-                                     O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(
+        &actions, 0, stdinPath.empty() ? "/dev/null" : stdinPath.c_str(), O_RDONLY, 0);
     const std::string& out = stdoutPath.empty() ? outPath_ : stdoutPath;
     if (stdoutPath == kStdoutClosed) {
         posix_spawn_file_actions_addclose(&actions, 1);
@@ -91,8 +89,8 @@ void RunningProgram::sendSignal(int signo) {
 ProgramResult RunningProgram::wait(std::chrono::milliseconds timeout) {
     ProgramResult result;
     int status = 0;
-    bool ended = pollUntil(
-        [&] { return pid_ <= 0 || waitpid(pid_, &status, WNOHANG) == pid_; }, timeout);
+    bool ended =
+        pollUntil([&] { return pid_ <= 0 || waitpid(pid_, &status, WNOHANG) == pid_; }, timeout);
     if (!ended) {
         kill(pid_, SIGKILL);
         waitpid(pid_, &status, 0);
@@ -110,8 +108,7 @@ ProgramResult RunningProgram::wait(std::chrono::milliseconds timeout) {
     return result;
 }
 
-ProgramResult runProgram(const std::vector<std::string>& argv,
-                         std::chrono::milliseconds timeout) {
+ProgramResult runProgram(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
     RunningProgram program(argv);
     return program.wait(timeout);
 }

@@ -2,9 +2,9 @@
 // which it is killed, and never left running when the test ends (POSIX).
 #pragma once
 
+#include <sys/types.h>
 #include <chrono>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace varnolt::testing {
@@ -13,7 +13,7 @@ struct ProgramResult {
     bool timedOut = false;
     bool exited = false;
     int exitStatus = -1;  // when exited
-    int signal = 0;  // the signal that ended it, when it did not exit
+    int signal = 0;       // the signal that ended it, when it did not exit
     std::string out;
     std::string err;
 };
