@@ -271,7 +271,8 @@ DecodeOutcome readRunLengthRows(PictureStream& stream, const Layout& layout, Kep
             const int bytes = four ? (count + 1) / 2 : count;
             unsigned char literal[256];
             // Literal runs are padded to a 16-bit boundary.
-            if (!stream.readAll(literal, static_cast<std::size_t>(bytes + bytes % 2))) {
+            const int padded = bytes + bytes % 2;
+            if (!stream.readAll(literal, static_cast<std::size_t>(padded))) {
                 return DecodeOutcome::Truncated;
             }
             for (int i = 0; i < count; ++i) {

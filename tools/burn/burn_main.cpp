@@ -113,7 +113,8 @@ bool openStandardDescriptors() {
 using Clock = std::chrono::steady_clock;
 
 std::string minutesAndSeconds(double seconds) {
-    const long total = static_cast<long>(seconds + 0.5);
+    // Half up: the time left is never negative.
+    const long total = static_cast<long>(seconds + 0.5);  // NOLINT(bugprone-incorrect-roundings)
     char text[32];
     if (total >= 3600) {
         std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60,
@@ -142,7 +143,9 @@ public:
         }
         next_ = Clock::now() + std::chrono::milliseconds(100);
         const double elapsed = secondsSinceStart();
-        const double left = frame > 0 ? elapsed * static_cast<double>(frames - frame) / frame : 0;
+        const double left =
+            frame > 0 ? elapsed * static_cast<double>(frames - frame) / static_cast<double>(frame)
+                      : 0;
         std::fprintf(
             stderr, "\rvarnolt-burn: frame %" PRId64 " of %" PRId64 " (%d%%), %s left\33[K", frame,
             frames, static_cast<int>(frame * 100 / frames), minutesAndSeconds(left).c_str());

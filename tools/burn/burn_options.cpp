@@ -201,6 +201,7 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
 
     // getopt reorders the pointers, never the strings.
     std::vector<char*> args;
+    args.reserve(static_cast<std::size_t>(argc) + 1);
     for (int i = 0; i < argc; ++i) {
         args.push_back(const_cast<char*>(argv[i]));
     }

@@ -132,7 +132,7 @@ std::vector<uint32_t> choosePalette(std::vector<uint32_t> colours, int maxColour
     }
 
     std::vector<Box> boxes{{0, entries.size()}};
-    planSplit(entries, &boxes[0]);
+    planSplit(entries, boxes.data());
     while (boxes.size() < static_cast<std::size_t>(maxColours)) {
         auto best = std::max_element(boxes.begin(), boxes.end(),
                                      [](const Box& a, const Box& b) { return a.gain < b.gain; });

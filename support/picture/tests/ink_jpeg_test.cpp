@@ -57,8 +57,9 @@ TEST(InkJpeg, ShowsInkAsLight) {
             if (x % 16 < 3 || x % 16 > 12) {
                 continue;
             }
+            const int square = x / 16;
             for (int k = 0; k < 3; ++k) {
-                EXPECT_NEAR(got[(8 * width + x) * 3 + k], squares[x / 16].light[k], 4)
+                EXPECT_NEAR(got[(8 * width + x) * 3 + k], squares[square].light[k], 4)
                     << "x " << x << " channel " << k;
             }
         }

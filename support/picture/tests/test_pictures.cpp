@@ -300,7 +300,7 @@ Bytes encodePngByHand(const RawPicture& picture, int bitDepth, bool interlaced) 
         zlib.push_back(at + size >= raw.size() ? 1 : 0);
         put16le(&zlib, static_cast<uint32_t>(size));
         put16le(&zlib, static_cast<uint32_t>(~size & 0xFFFF));
-        zlib.insert(zlib.end(), raw.begin() + at, raw.begin() + at + size);
+        zlib.insert(zlib.end(), raw.data() + at, raw.data() + at + size);
         if (raw.empty()) {
             break;
         }

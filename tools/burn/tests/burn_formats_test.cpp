@@ -49,7 +49,7 @@ double psnr(const Bytes& a, const Bytes& b) {
         const double d = static_cast<double>(a[i]) - b[i];
         error += d * d;
     }
-    return error == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * a.size() / error);
+    return error == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / error);
 }
 
 // The image rectangles of a GIF's frames, from their descriptors: left, top, width, height.

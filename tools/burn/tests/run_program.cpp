@@ -13,7 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+// POSIX leaves it to the program to declare; glibc declares it only with _GNU_SOURCE.
+extern char** environ;  // NOLINT(readability-redundant-declaration)
 
 namespace varnolt::testing {
 namespace {
@@ -57,6 +58,7 @@ RunningProgram::RunningProgram(const std::vector<std::string>& argv, const std::
         posix_spawn_file_actions_addopen(&actions, 2, errPath_.c_str(), O_WRONLY | O_TRUNC, 0);
     }
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& arg : argv) {
         args.push_back(const_cast<char*>(arg.c_str()));
     }
@@ -80,7 +82,7 @@ RunningProgram::~RunningProgram() {
     std::remove(errPath_.c_str());
 }
 
-void RunningProgram::sendSignal(int signo) {
+void RunningProgram::sendSignal(int signo) const {
     if (pid_ > 0) {
         kill(pid_, signo);
     }

@@ -34,7 +34,7 @@ public:
     RunningProgram& operator=(const RunningProgram&) = delete;
 
     pid_t pid() const { return pid_; }
-    void sendSignal(int signo);
+    void sendSignal(int signo) const;
     // Waits for the end, polling; past the deadline kills it and reports timedOut.
     ProgramResult wait(std::chrono::milliseconds timeout);
 
