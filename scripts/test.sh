@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what the build needs, then builds and runs every test: the native build, the same
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer with long burns of odd-sized
-# pictures, the fuzz programs for a bounded time, and both Windows builds with their unit and
-# end-to-end tests under Wine, and the release packages with their tests under Wine.
+# Installs what the build needs, then builds and runs every test: the native build, the style
+# and static checks, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer with
+# long burns of odd-sized pictures, the fuzz programs for a bounded time, and both Windows builds
+# with their unit and end-to-end tests under Wine, and the release packages with their tests
+# under Wine.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,6 +18,11 @@ step "native build and tests"
 cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build/native" -j "$jobs"
 ctest --test-dir "$build/native" --output-on-failure -j "$jobs"
+
+step "style and static checks: clang-format, and clang-tidy on the native and Windows files"
+started=$(date +%s)
+VARNOLT_LINT_JOBS=$jobs bash "$root/scripts/lint.sh" "$build"
+echo "checked in $(($(date +%s) - started)) s"
 
 step "benchmarks, one short pass each so that they keep working"
 "$build/native/renderer/effect/bench/render_frame_bench" --benchmark_repetitions=2 \
