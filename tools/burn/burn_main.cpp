@@ -193,7 +193,7 @@ std::string quoted(const std::string& path) { return "'" + path + "'"; }
 // it would destroy what the run reads or what it wrote a moment before.
 bool checkOutputsApart(const std::vector<NamedOutput>& outputs, const FileIdentity* picture,
                        const FrameFolder* folder, std::string* error) {
-    std::vector<std::pair<const NamedOutput*, std::string>> seen;
+    std::vector<std::pair<const NamedOutput*, OutputPlace>> seen;
     for (const NamedOutput& out : outputs) {
         FileIdentity identity;
         const bool exists = identityOf(out.path, &identity);
@@ -207,20 +207,19 @@ bool checkOutputsApart(const std::vector<NamedOutput>& outputs, const FileIdenti
                      " is a frame file of --out " + quoted(folder->dir());
             return false;
         }
-        std::error_code ec;
-        const std::string canonical = std::filesystem::weakly_canonical(out.path, ec).string();
-        for (const auto& [other, otherCanonical] : seen) {
+        const OutputPlace place = placeOf(out.path);
+        for (const auto& [other, otherPlace] : seen) {
             FileIdentity otherIdentity;
             const bool same =
                 (exists && identityOf(other->path, &otherIdentity) && otherIdentity == identity) ||
-                (!ec && canonical == otherCanonical);
+                place == otherPlace;
             if (same) {
                 *error = std::string(other->option) + " and " + out.option + " name one file, " +
                          quoted(out.path);
                 return false;
             }
         }
-        seen.emplace_back(&out, ec ? out.path : canonical);
+        seen.emplace_back(&out, place);
     }
     if (folder != nullptr && picture != nullptr && folder->holds(*picture)) {
         *error = "the picture is one of the frame files in --out " + quoted(folder->dir()) +

@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace varnolt {
@@ -32,6 +34,12 @@ bool isFrameFileName(const std::string& name) {
     return digits.find_first_not_of("0123456789") == std::string::npos;
 }
 
+FrameFolder::~FrameFolder() {
+    if (lock_ >= 0) {
+        close(lock_);
+    }
+}
+
 bool FrameFolder::prepare(const std::string& dir, const FrameSchedule& schedule,
                           std::string* error) {
     dir_ = dir;
@@ -45,9 +53,21 @@ bool FrameFolder::prepare(const std::string& dir, const FrameSchedule& schedule,
     if (!identityOf(dir, &folder_)) {
         return fail(error, "cannot use folder '" + dir + "': " + std::strerror(errno));
     }
+    // Two runs into one folder would mix their frames. The lock goes with the process, however
+    // it ends; a file system without locks (some network mounts) goes unlocked.
+    lock_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock_ >= 0 && flock(lock_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        if (created_) {
+            rmdir(dir.c_str());
+            created_ = false;
+        }
+        return fail(error, "another varnolt-burn run is writing frames into '" + dir +
+                               "'; wait for it to end, or give another folder");
+    }
     if (created_) {
         return true;
     }
+    removeStaleTemporaries(dir, isFrameFileName);
     DIR* listing = opendir(dir.c_str());
     if (listing == nullptr) {
         return fail(error, "cannot list folder '" + dir + "': " + std::strerror(errno));

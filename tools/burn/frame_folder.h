@@ -13,9 +13,14 @@ namespace varnolt {
 
 class FrameFolder {
 public:
-    // Makes sure dir can take the frames (making it, not its parents, when it is missing) and
-    // lists the frame files in it that this run does not write. False with a reason when it
-    // cannot be used.
+    FrameFolder() = default;
+    FrameFolder(const FrameFolder&) = delete;
+    FrameFolder& operator=(const FrameFolder&) = delete;
+    ~FrameFolder();
+
+    // Makes sure dir can take the frames (making it, not its parents, when it is missing), locks
+    // it for this run against other runs, removes what killed runs left, and lists the frame
+    // files in it that this run does not write. False with a reason when it cannot be used.
     bool prepare(const std::string& dir, const FrameSchedule& schedule, std::string* error);
     bool created() const { return created_; }
     const std::string& dir() const { return dir_; }
@@ -35,6 +40,7 @@ private:
     FrameSchedule schedule_{0, 1};
     std::size_t digits_ = 5;
     bool created_ = false;
+    int lock_ = -1;  // the folder, open and locked while this run writes into it
     FileIdentity folder_;
     std::vector<std::string> stray_;
     std::vector<FileIdentity> existing_;  // every frame file found, this run's names too
