@@ -28,10 +28,12 @@
 #include "frame_hash.h"
 #include "frame_schedule.h"
 #include "gif_animation.h"
+#include "hash_lines.h"
 #include "output_file.h"
 #include "picture_file.h"
 #include "picture_fit.h"
 #include "webp_animation.h"
+#include "worker_threads.h"
 
 namespace varnolt {
 namespace {
@@ -367,39 +369,44 @@ int runBurn(const BurnOptions& options) {
 
     const bool savesPictures = savesFrames || savesGif || savesWebp || savesRaw;
     const bool resized = options.width != kFrameWidth || options.height != kFrameHeight;
+    // The PNG frames and the hashes are what takes long; each goes to threads of its own while
+    // the burn goes on, on as many cores as the run may use.
+    const int cores = usableCores();
+    FrameWriters writers(savesFrames && schedule.savedCount() > 1 ? cores : 1, options.pngLevel);
+    HashLines hashLines(options.hashes ? cores : 1);
     Pixels full{kFrameWidth, kFrameHeight, {}};
     Pixels scaled{options.width, options.height, {}};
-    uint64_t files = 0;
-    uint64_t bytes = 0;
     for (int64_t k = 0; k <= options.frames; ++k) {
         if (k > 0) {
             effect->renderFrame(frame.data());
         }
-        if (options.hashes) {
-            std::printf("%" PRId64 " %016" PRIx64 "\n", k, frameHash(frame.data(), kFramePixels));
-            if (std::ferror(stdout)) {
-                return writeFailed(std::string("cannot write the hashes: ") + std::strerror(errno));
-            }
+        if (options.hashes && !hashLines.add(k, frame, &error)) {
+            return writeFailed(error);
         }
         if (savesPictures && schedule.saves(k)) {
             toRgb(frame, &full);
             if (resized) {
                 resizePixels(full, &scaled);
             }
-            const Pixels& saved = resized ? scaled : full;
-            uint64_t pngBytes = 0;
-            if (savesFrames && !writeFramePng(saved, folder.pathOf(k), &pngBytes, &error)) {
-                return writeFailed(error);
-            }
-            files += savesFrames ? 1 : 0;
-            bytes += pngBytes;
+            Pixels& saved = resized ? scaled : full;
             if ((savesGif && !gif.addFrame(saved, k, &error)) ||
                 (savesWebp && !webp.addFrame(saved, k, &error)) ||
                 (savesRaw && !raw.addFrame(saved, &error))) {
                 return writeFailed(error);
             }
+            if (savesFrames) {
+                const int width = saved.width;
+                const int height = saved.height;
+                if (!writers.write(std::move(saved), folder.pathOf(k), &error)) {
+                    return writeFailed(error);
+                }
+                saved = Pixels{width, height, {}};
+            }
         }
         progress.update(k, options.frames);
+    }
+    if (!writers.finish(&error) || (options.hashes && !hashLines.finish(&error))) {
+        return writeFailed(error);
     }
     if ((savesGif && !gif.finish(&error)) || (savesWebp && !webp.finish(&error)) ||
         (savesRaw && !raw.finish(&error))) {
@@ -410,8 +417,10 @@ int runBurn(const BurnOptions& options) {
     }
     progress.clear();
     if (onTerminal) {
-        files += (savesGif ? 1 : 0) + (savesWebp ? 1 : 0) + (savesRaw ? 1 : 0);
-        bytes += gif.bytesWritten() + webp.bytesWritten() + raw.bytesWritten();
+        const uint64_t files = (savesFrames ? schedule.savedCount() : 0) + (savesGif ? 1 : 0) +
+                               (savesWebp ? 1 : 0) + (savesRaw ? 1 : 0);
+        const uint64_t bytes = writers.bytesWritten() + gif.bytesWritten() +
+                               webp.bytesWritten() + raw.bytesWritten();
         std::fprintf(stderr, "varnolt-burn: %" PRId64 " frame%s, %" PRIu64 " file%s, %s, %.1f s\n",
                      options.frames + 1, options.frames == 0 ? "" : "s", files,
                      files == 1 ? "" : "s", megabytes(bytes).c_str(), progress.secondsSinceStart());

@@ -19,6 +19,7 @@ enum LongOnly : int {
     kQuality,
     kHashes,
     kScale,
+    kPngLevel,
 };
 
 const option kOptions[] = {
@@ -28,6 +29,7 @@ const option kOptions[] = {
     {"desktop", required_argument, nullptr, kDesktop},
     {"out", required_argument, nullptr, 'o'},
     {"overwrite", no_argument, nullptr, kOverwrite},
+    {"png-level", required_argument, nullptr, kPngLevel},
     {"gif", required_argument, nullptr, 'g'},
     {"webp", required_argument, nullptr, 'w'},
     {"quality", required_argument, nullptr, kQuality},
@@ -211,6 +213,7 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
     std::vector<int> seen;
     bool sized = false;
     bool qualityGiven = false;
+    bool pngLevelGiven = false;
     std::string desktop;
     opterr = 0;
     optind = 0;  // glibc: start afresh, as for a new command line
@@ -283,6 +286,16 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
                 qualityGiven = true;
                 break;
             }
+            case kPngLevel: {
+                int64_t level = 0;
+                if (!parseCount(name, value, 0, &level, error) || level > 9) {
+                    return fail(error, "--png-level must be a whole number from 0 to 9, not '" +
+                                           value + "'");
+                }
+                parsed.pngLevel = static_cast<int>(level);
+                pngLevelGiven = true;
+                break;
+            }
             case kOverwrite:
                 parsed.overwrite = true;
                 break;
@@ -343,6 +356,9 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
     if (parsed.overwrite && parsed.outDir.empty()) {
         return fail(error, "--overwrite concerns the frames of --out DIR, which is not given");
     }
+    if (pngLevelGiven && parsed.outDir.empty()) {
+        return fail(error, "--png-level concerns the frames of --out DIR, which is not given");
+    }
     if (qualityGiven && parsed.webpPath.empty()) {
         return fail(error, "--quality is the quality of --webp FILE, which is not given");
     }
@@ -395,6 +411,8 @@ const char* burnUsage() {
            "                     frame files, an earlier run's, is refused)\n"
            "      --overwrite    remove the frame files in DIR that this run does not write\n"
            "                     instead of refusing the folder\n"
+           "      --png-level L  the frames' zlib compression, 0 to 9 (default 1, the\n"
+           "                     fastest; 9 makes the smallest files, several times slower)\n"
            "  -g, --gif FILE     a looping animated GIF\n"
            "  -w, --webp FILE    a looping animated WebP, lossy\n"
            "      --quality Q    the WebP's quality, 0 to 100 (default 75)\n"

@@ -24,6 +24,10 @@ struct BurnOptions {
     std::string webpPath;
     std::string rawPath;
     int quality = 75;  // of the WebP, 0 to 100
+    // The PNG frames' zlib level, 0 to 9. The fastest by default: a 1024 x 768 photo frame in
+    // well under a half of the time of libpng's default (6), for about 12 % more bytes; who wants
+    // the smallest files asks for 9.
+    int pngLevel = 1;
     // The size of every picture saved (PNG frames, GIF, WebP, raw stream).
     int width = 1024;
     int height = 768;

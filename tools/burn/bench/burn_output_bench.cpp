@@ -77,7 +77,7 @@ void writePng(benchmark::State& state) {
     std::string error;
     for (auto _ : state) {
         uint64_t bytes = 0;
-        if (!writeFramePng(frame, path, &bytes, &error)) {
+        if (!writeFramePng(frame, path, BurnOptions().pngLevel, &bytes, &error)) {
             state.SkipWithError(error.c_str());
             break;
         }
