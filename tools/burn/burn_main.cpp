@@ -385,8 +385,10 @@ int runBurn(const BurnOptions& options) {
         }
         if (savesPictures && schedule.saves(k)) {
             toRgb(frame, &full);
-            if (resized) {
+            if (resized && options.stretch) {
                 resizePixels(full, &scaled);
+            } else if (resized) {
+                resizeKeepingAspect(full, &scaled);
             }
             Pixels& saved = resized ? scaled : full;
             if ((savesGif && !gif.addFrame(saved, k, &error)) ||

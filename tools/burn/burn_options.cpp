@@ -20,6 +20,7 @@ enum LongOnly : int {
     kHashes,
     kScale,
     kPngLevel,
+    kStretch,
 };
 
 const option kOptions[] = {
@@ -37,6 +38,7 @@ const option kOptions[] = {
     {"hashes", no_argument, nullptr, kHashes},
     {"size", required_argument, nullptr, 's'},
     {"scale", required_argument, nullptr, kScale},
+    {"stretch", no_argument, nullptr, kStretch},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -296,6 +298,9 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
                 pngLevelGiven = true;
                 break;
             }
+            case kStretch:
+                parsed.stretch = true;
+                break;
             case kOverwrite:
                 parsed.overwrite = true;
                 break;
@@ -367,6 +372,9 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
                     "--size and --scale concern saved pictures; --hashes hashes the "
                     "1024 x 768 frame");
     }
+    if (parsed.stretch && !sized) {
+        return fail(error, "--stretch concerns the pictures of --size WxH, which is not given");
+    }
     int toStandardOutput = parsed.hashes ? 1 : 0;
     for (const std::string* path : {&parsed.gifPath, &parsed.webpPath, &parsed.rawPath}) {
         toStandardOutput += *path == "-" ? 1 : 0;
@@ -386,10 +394,14 @@ const char* burnUsage() {
     return "Usage: varnolt-burn [OPTION]... PICTURE\n"
            "\n"
            "Burns a picture the way the screen saver burns the desktop, without a display,\n"
-           "and saves what it shows. Frame 0 is the picture before the fire; frame k is the\n"
-           "picture after k steps of the effect, which takes 60 steps a second on screen.\n"
+           "and saves what it shows. The burn is 1024 x 768, the screen saver's, whatever is\n"
+           "saved. Frame 0 is the picture before the fire; frame k is the picture after k\n"
+           "steps of the effect, which takes 60 steps a second on screen.\n"
            "PICTURE is a PNG, JPEG or BMP file of up to 16384 pixels on a side, or - for\n"
-           "standard input.\n"
+           "standard input. --fit contain and cover read it whole: PNG and BMP files of up\n"
+           "to 64 megapixels (8192 x 8192), JPEG files of any size above that as they are\n"
+           "shrunk while decoded, except progressive ones, held whole while read: up to\n"
+           "about 24 megapixels, or 40 with their colour subsampled (4:2:0).\n"
            "\n"
            "The burn:\n"
            "  -n, --frames N     run N steps after frame 0 (default 600, ten seconds)\n"
@@ -425,8 +437,12 @@ const char* burnUsage() {
            "                     pixels, 16 hex digits\n"
            "  FILE - is standard output, for one of them at most.\n"
            "\n"
-           "  -s, --size WxH     save the pictures at W x H pixels instead of 1024 x 768;\n"
-           "                     --size W is W wide in proportion (at most 4096 a side)\n"
+           "  -s, --size WxH     resample the saved pictures to W x H pixels instead of\n"
+           "                     1024 x 768 (the burn itself stays 1024 x 768); --size W is\n"
+           "                     W wide in proportion (at most 4096 a side). Of other\n"
+           "                     proportions than 4:3, the frame is fitted inside, black\n"
+           "                     bars beside it\n"
+           "      --stretch      stretch the frame to the whole of --size WxH instead\n"
            "      --scale F      save them at F times 1024 x 768 (0.5: 512 x 384)\n"
            "  -q, --quiet        no progress or summary on a terminal\n"
            "  -h, --help         print this help\n"

@@ -31,6 +31,9 @@ struct BurnOptions {
     // The size of every picture saved (PNG frames, GIF, WebP, raw stream).
     int width = 1024;
     int height = 768;
+    // A size of other proportions than the frame's gets it fitted inside, between black bars,
+    // unless the user asks for the frame stretched to it.
+    bool stretch = false;
     bool hashes = false;
     bool quiet = false;
     bool help = false;

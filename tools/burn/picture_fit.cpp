@@ -75,4 +75,25 @@ void resizePixels(const Pixels& src, Pixels* dst) {
                  dst->height, dst->width * 3, 0, 0, 1, 1);
 }
 
+void resizeKeepingAspect(const Pixels& src, Pixels* dst) {
+    const double scale = std::min(static_cast<double>(dst->width) / src.width,
+                                  static_cast<double>(dst->height) / src.height);
+    const int width = std::clamp(static_cast<int>(std::lround(src.width * scale)), 1, dst->width);
+    const int height =
+        std::clamp(static_cast<int>(std::lround(src.height * scale)), 1, dst->height);
+    // A size within a pixel of the proportions (-s 1023x768, -s 100x77) is filled: a bar of one
+    // pixel would only look like a fault.
+    if (width >= dst->width - 1 && height >= dst->height - 1) {
+        resizePixels(src, dst);
+        return;
+    }
+    dst->bytes.assign(static_cast<std::size_t>(dst->width) * dst->height * 3, 0);
+    const int left = (dst->width - width) / 2;
+    const int top = (dst->height - height) / 2;
+    unsigned char* corner =
+        dst->bytes.data() + (static_cast<std::size_t>(top) * dst->width + left) * 3;
+    resizeRegion(src.bytes.data(), src.width, src.height, corner, width, height, dst->width * 3, 0,
+                 0, 1, 1);
+}
+
 }  // namespace varnolt
