@@ -93,6 +93,7 @@ struct DecodeReport {
     int width = 0;  // the size the file gives, once its header has been read
     int height = 0;
     int orientation = 1;  // the Exif orientation, 1 (upright) when the file gives none
+    bool exif = false;    // whether the file carries a camera's Exif segment
     std::string detail;   // the decoder's own words for a failure
 };
 

@@ -274,6 +274,7 @@ bool PictureFile::read(std::FILE* file, const std::string& name, bool whole,
     fullWidth_ = report.width;
     fullHeight_ = report.height;
     orientation_ = report.orientation;
+    exif_ = report.exif;
     pixels_ = region.takePixels();
     if (whole && orientation_ != 1) {
         try {

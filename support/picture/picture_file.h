@@ -60,6 +60,8 @@ public:
     int fullHeight() const { return fullHeight_; }
     // The Exif orientation the file gives (1 to 8; 1, upright, when it gives none).
     int orientation() const { return orientation_; }
+    // Whether the file carries a camera's Exif segment: a photo rather than a desktop.
+    bool hasExif() const { return exif_; }
 
 private:
     bool read(std::FILE* file, const std::string& name, bool whole, const NeededSize& needed,
@@ -71,6 +73,7 @@ private:
     int fullWidth_ = 0;
     int fullHeight_ = 0;
     int orientation_ = 1;
+    bool exif_ = false;
     std::vector<unsigned char> pixels_;
 };
 

@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -32,8 +33,10 @@
 #include "output_file.h"
 #include "picture_file.h"
 #include "picture_fit.h"
+#include "simd_level.h"
 #include "webp_animation.h"
 #include "worker_threads.h"
+#include "y4m_stream.h"
 
 namespace varnolt {
 namespace {
@@ -110,6 +113,27 @@ bool openStandardDescriptors() {
         }
     }
     return true;
+}
+
+// The effect takes VARNOLT_SIMD quietly, and a misspelt level would go unseen: the burn is the
+// same at every level, only slower or not.
+void warnOfUnknownSimdLevel() {
+    const char* asked = std::getenv("VARNOLT_SIMD");
+    SimdLevel level;
+    if (asked == nullptr || *asked == '\0') {
+        return;
+    }
+    if (!parseSimdLevel(asked, &level)) {
+        std::fprintf(stderr,
+                     "varnolt-burn: warning: VARNOLT_SIMD '%s' is none of scalar, sse2, ssse3 and "
+                     "avx2; %s is used\n",
+                     asked, simdLevelName(simdLevel()));
+    } else if (level > supportedSimdLevel()) {
+        std::fprintf(stderr,
+                     "varnolt-burn: warning: VARNOLT_SIMD '%s' is more than this processor has; "
+                     "%s is used\n",
+                     asked, simdLevelName(simdLevel()));
+    }
 }
 
 using Clock = std::chrono::steady_clock;
@@ -231,6 +255,18 @@ bool checkOutputsApart(const std::vector<NamedOutput>& outputs, const FileIdenti
     return true;
 }
 
+// A picture larger than the frame that is no screenshot of a desktop: a camera's photo, or one
+// whose shape no screen or row of screens has (taller than wide, or wider than 32:9).
+bool looksLikePhoto(const PictureFile& picture) {
+    const int width = picture.fullWidth();
+    const int height = picture.fullHeight();
+    if (width <= kFrameWidth && height <= kFrameHeight) {
+        return false;
+    }
+    const double aspect = static_cast<double>(width) / height;
+    return picture.hasExif() || aspect < 1.2 || aspect > 3.6;
+}
+
 std::string strayFramesRefusal(const FrameFolder& folder) {
     const std::vector<std::string>& stray = folder.strayFrames();
     const std::string some =
@@ -273,7 +309,7 @@ int runBurn(const BurnOptions& options) {
     }
     for (const auto& [option, path] :
          {std::pair{"--gif", &options.gifPath}, std::pair{"--webp", &options.webpPath},
-          std::pair{"--raw", &options.rawPath}}) {
+          std::pair{"--y4m", &options.y4mPath}, std::pair{"--raw", &options.rawPath}}) {
         if (*path == "-" && isatty(STDOUT_FILENO)) {
             return stop(kExitBadInput, std::string(option) +
                                            " - would write onto the terminal; send standard "
@@ -305,19 +341,25 @@ int runBurn(const BurnOptions& options) {
                      "varnolt-burn: %s is stored turned (Exif orientation %d); --fit contain "
                      "or cover shows it upright\n",
                      quoted(name).c_str(), picture->orientation());
+    } else if (onTerminal && !options.fitGiven && looksLikePhoto(*picture)) {
+        std::fprintf(stderr,
+                     "varnolt-burn: %s is %d x %d, %s; only its top-left 1024 x 768 is burnt, as "
+                     "the saver burns a desktop: --fit contain or cover burns all of it\n",
+                     quoted(name).c_str(), picture->fullWidth(), picture->fullHeight(),
+                     picture->hasExif() ? "a photo" : "not a screen's shape");
     }
 
     const FrameSchedule schedule(options.frames, options.every);
     std::vector<NamedOutput> namedFiles;
     for (const NamedOutput& out :
          {NamedOutput{"--gif", options.gifPath}, NamedOutput{"--webp", options.webpPath},
-          NamedOutput{"--raw", options.rawPath}}) {
+          NamedOutput{"--y4m", options.y4mPath}, NamedOutput{"--raw", options.rawPath}}) {
         if (!out.path.empty() && out.path != "-") {
             namedFiles.push_back(out);
         }
     }
     const bool savesFrames = !options.outDir.empty();
-    if (savesFrames && !folder.prepare(options.outDir, schedule, &error)) {
+    if (savesFrames && !folder.prepare(options.outDir, schedule, options.numbering, &error)) {
         return stop(kExitBadInput, error);
     }
     if (folder.created()) {
@@ -334,14 +376,20 @@ int runBurn(const BurnOptions& options) {
     GifAnimation gif;
     WebpAnimation webp;
     RawStream raw;
+    Y4mStream y4m;
     const bool savesGif = !options.gifPath.empty();
     const bool savesWebp = !options.webpPath.empty();
     const bool savesRaw = !options.rawPath.empty();
+    const bool savesY4m = !options.y4mPath.empty();
     if (savesGif && !gif.open(options.gifPath, schedule, options.width, options.height, &error)) {
         return stop(kExitBadInput, error);
     }
     if (savesWebp && !webp.open(options.webpPath, schedule, options.width, options.height,
-                                options.quality, &error)) {
+                                options.quality, options.lossless, &error)) {
+        return stop(kExitBadInput, error);
+    }
+    if (savesY4m &&
+        !y4m.open(options.y4mPath, schedule, options.width, options.height, &error)) {
         return stop(kExitBadInput, error);
     }
     if (savesRaw && !raw.open(options.rawPath, &error)) {
@@ -367,7 +415,7 @@ int runBurn(const BurnOptions& options) {
     // The effect keeps its own copy; a large picture need not be held twice for the whole run.
     picture.reset();
 
-    const bool savesPictures = savesFrames || savesGif || savesWebp || savesRaw;
+    const bool savesPictures = savesFrames || savesGif || savesWebp || savesRaw || savesY4m;
     const bool resized = options.width != kFrameWidth || options.height != kFrameHeight;
     // The PNG frames and the hashes are what takes long; each goes to threads of its own while
     // the burn goes on, on as many cores as the run may use.
@@ -393,7 +441,8 @@ int runBurn(const BurnOptions& options) {
             Pixels& saved = resized ? scaled : full;
             if ((savesGif && !gif.addFrame(saved, k, &error)) ||
                 (savesWebp && !webp.addFrame(saved, k, &error)) ||
-                (savesRaw && !raw.addFrame(saved, &error))) {
+                (savesRaw && !raw.addFrame(saved, &error)) ||
+                (savesY4m && !y4m.addFrame(saved, &error))) {
                 return writeFailed(error);
             }
             if (savesFrames) {
@@ -411,7 +460,7 @@ int runBurn(const BurnOptions& options) {
         return writeFailed(error);
     }
     if ((savesGif && !gif.finish(&error)) || (savesWebp && !webp.finish(&error)) ||
-        (savesRaw && !raw.finish(&error))) {
+        (savesRaw && !raw.finish(&error)) || (savesY4m && !y4m.finish(&error))) {
         return writeFailed(error);
     }
     if (std::fflush(stdout) != 0) {
@@ -420,11 +469,13 @@ int runBurn(const BurnOptions& options) {
     progress.clear();
     if (onTerminal) {
         const uint64_t files = (savesFrames ? schedule.savedCount() : 0) + (savesGif ? 1 : 0) +
-                               (savesWebp ? 1 : 0) + (savesRaw ? 1 : 0);
+                               (savesWebp ? 1 : 0) + (savesRaw ? 1 : 0) + (savesY4m ? 1 : 0);
         const uint64_t bytes = writers.bytesWritten() + gif.bytesWritten() +
-                               webp.bytesWritten() + raw.bytesWritten();
-        std::fprintf(stderr, "varnolt-burn: %" PRId64 " frame%s, %" PRIu64 " file%s, %s, %.1f s\n",
-                     options.frames + 1, options.frames == 0 ? "" : "s", files,
+                               webp.bytesWritten() + raw.bytesWritten() + y4m.bytesWritten();
+        // What the user asked for: the frames saved, or, with nothing saved, those hashed.
+        const int64_t frames = savesPictures ? schedule.savedCount() : options.frames + 1;
+        std::fprintf(stderr, "varnolt-burn: %" PRId64 " frame%s %s, %" PRIu64 " file%s, %s, %.1f s\n",
+                     frames, frames == 1 ? "" : "s", savesPictures ? "saved" : "hashed", files,
                      files == 1 ? "" : "s", megabytes(bytes).c_str(), progress.secondsSinceStart());
     }
     return stop(0, "");
@@ -449,6 +500,7 @@ int main(int argc, char** argv) {
         std::fputs(options.help ? burnUsage() : (burnVersion() + "\n").c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : kExitWriteFailed;
     }
+    warnOfUnknownSimdLevel();
     installSignalHandlers();
     if (options.hashes) {
         // One write a line: a run ended by a signal leaves whole lines, and a failing standard

@@ -2,6 +2,7 @@
 // tested on its own.
 #include "burn_options.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,9 @@ enum LongOnly : int {
     kScale,
     kPngLevel,
     kStretch,
+    kY4m,
+    kLossless,
+    kNumber,
 };
 
 const option kOptions[] = {
@@ -35,6 +39,9 @@ const option kOptions[] = {
     {"webp", required_argument, nullptr, 'w'},
     {"quality", required_argument, nullptr, kQuality},
     {"raw", required_argument, nullptr, 'r'},
+    {"y4m", required_argument, nullptr, kY4m},
+    {"lossless", no_argument, nullptr, kLossless},
+    {"number", required_argument, nullptr, kNumber},
     {"hashes", no_argument, nullptr, kHashes},
     {"size", required_argument, nullptr, 's'},
     {"scale", required_argument, nullptr, kScale},
@@ -132,7 +139,7 @@ bool parseScale(const std::string& text, int* width, int* height, std::string* e
     if (wide < 1 || high < 1 || wide > kMaxSavedSide || high > kMaxSavedSide) {
         return fail(error, "--scale must give sides of 1 to " + std::to_string(kMaxSavedSide) +
                                " pixels, not " + std::to_string(wide) + " x " +
-                               std::to_string(high));
+                               std::to_string(high) + " (from '" + text + "')");
     }
     *width = static_cast<int>(wide);
     *height = static_cast<int>(high);
@@ -148,6 +155,77 @@ bool parseFit(const std::string& text, Fit* fit, std::string* error) {
         *fit = Fit::cover;
     } else {
         return fail(error, "--fit must be crop, contain or cover, not '" + text + "'");
+    }
+    return true;
+}
+
+// The lower-case extension of a path's file name, without the dot; empty for none.
+std::string extensionOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+        return "";
+    }
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return extension;
+}
+
+// What a file of this extension is, and the option that writes one; empty where varnolt-burn
+// has no opinion.
+struct ExtensionUse {
+    const char* extension;
+    const char* what;
+    int option;  // the option that writes it, or 0 when none does
+};
+const ExtensionUse kExtensionUses[] = {
+    {"png", "PNG picture", 'o'},  {"gif", "GIF", 'g'},         {"webp", "WebP", 'w'},
+    {"y4m", "YUV4MPEG2 video", kY4m}, {"raw", "raw stream", 'r'},  {"rgb", "raw stream", 'r'},
+    {"jpg", "JPEG picture", 0},   {"jpeg", "JPEG picture", 0}, {"bmp", "BMP picture", 0},
+    {"mp4", "video", kY4m},       {"mkv", "video", kY4m},      {"webm", "video", kY4m},
+    {"mov", "video", kY4m},       {"avi", "video", kY4m},
+};
+
+// A FILE or DIR whose name says it is something else than the option writes: "-g out.png",
+// "-o out.gif", or "-r 30", ffmpeg's frame rate.
+bool checkOutputName(int code, const std::string& name, const std::string& value,
+                     std::string* error) {
+    if (value == "-") {
+        return true;
+    }
+    if (isDigits(value)) {
+        return fail(error, name + " '" + value +
+                               "' is probably not a file name (the frames play at 60 / --every a "
+                               "second); write ./" + value + " for a file of that name");
+    }
+    const std::string extension = extensionOf(value);
+    for (const ExtensionUse& use : kExtensionUses) {
+        if (extension != use.extension) {
+            continue;
+        }
+        const bool video = use.option == kY4m && extension != "y4m";
+        if (use.option == code && code != 'o' && !video) {
+            return true;
+        }
+        const std::string named = name + " '" + value + "' is the name of a " + use.what;
+        if (code == 'o') {
+            return fail(error, named + "; --out takes a folder for the PNG frames (write '" +
+                                   value + "/' for a folder of that name)");
+        }
+        if (video) {
+            return fail(error, named + ", which varnolt-burn does not write; --y4m - | ffmpeg "
+                                       "-i - " + value + " makes one");
+        }
+        if (use.option == 0) {
+            return fail(error, named + ", which varnolt-burn does not write");
+        }
+        if (use.option == 'o') {
+            return fail(error, named + "; PNG frames go into a folder, --out DIR");
+        }
+        return fail(error, named + "; " + longName(use.option) + " FILE writes one");
     }
     return true;
 }
@@ -190,15 +268,43 @@ std::string refusal(const std::string& element, int code) {
     return "unknown option '-" + std::string(1, static_cast<char>(code)) + "'";
 }
 
+// Whether an argument asks for help ('h') or the version ('V'), as getopt would read it: a
+// unique prefix of --help or --version, or -h or -V in a group of short options before any
+// option that takes the rest of the group as its value ("-qh" but not "-ohelp"). 0 otherwise.
+char helpOrVersion(const std::string& arg) {
+    if (arg.compare(0, 2, "--") == 0) {
+        const std::vector<std::string> matches =
+            longOptionsStartingWith(arg.substr(2, arg.find('=') - 2));
+        if (arg.size() > 2 && matches.size() == 1 &&
+            (matches[0] == "--help" || matches[0] == "--version")) {
+            return matches[0] == "--help" ? 'h' : 'V';
+        }
+        return 0;
+    }
+    if (arg.size() < 2 || arg[0] != '-') {
+        return 0;
+    }
+    for (std::size_t i = 1; i < arg.size(); ++i) {
+        if (arg[i] == 'h' || arg[i] == 'V') {
+            return arg[i];
+        }
+        const char* known = std::strchr(kShortOptions + 1, arg[i]);
+        if (known == nullptr || arg[i] == ':' || known[1] == ':') {
+            return 0;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, std::string* error) {
     // --help and --version win over anything else on the line, even a bad option.
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        const bool help = std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0;
-        if (help || std::strcmp(argv[i], "-V") == 0 || std::strcmp(argv[i], "--version") == 0) {
+        const char asked = helpOrVersion(argv[i]);
+        if (asked != 0) {
             *options = BurnOptions();
-            (help ? options->help : options->version) = true;
+            (asked == 'h' ? options->help : options->version) = true;
             return true;
         }
     }
@@ -216,6 +322,7 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
     bool sized = false;
     bool qualityGiven = false;
     bool pngLevelGiven = false;
+    bool numberGiven = false;
     std::string desktop;
     opterr = 0;
     optind = 0;  // glibc: start afresh, as for a new command line
@@ -266,6 +373,7 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
                 if (!parseFit(value, &parsed.fit, error)) {
                     return false;
                 }
+                parsed.fitGiven = true;
                 break;
             case 's':
             case kScale:
@@ -301,6 +409,17 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
             case kStretch:
                 parsed.stretch = true;
                 break;
+            case kLossless:
+                parsed.lossless = true;
+                break;
+            case kNumber:
+                if (value != "steps" && value != "sequence") {
+                    return fail(error,
+                                "--number must be steps or sequence, not '" + value + "'");
+                }
+                parsed.numbering = value == "steps" ? Numbering::steps : Numbering::sequence;
+                numberGiven = true;
+                break;
             case kOverwrite:
                 parsed.overwrite = true;
                 break;
@@ -314,10 +433,14 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
                 if (value.empty()) {
                     return fail(error, name + " needs a value");
                 }
+                if (code != kDesktop && !checkOutputName(code, name, value, error)) {
+                    return false;
+                }
                 std::string* target = code == kDesktop ? &desktop
                                       : code == 'o'    ? &parsed.outDir
                                       : code == 'g'    ? &parsed.gifPath
                                       : code == 'w'    ? &parsed.webpPath
+                                      : code == kY4m   ? &parsed.y4mPath
                                                        : &parsed.rawPath;
                 *target = value;
                 break;
@@ -345,13 +468,14 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
     parsed.picturePath = pictures[0];
 
     const bool picturesSaved = !parsed.outDir.empty() || !parsed.gifPath.empty() ||
-                               !parsed.webpPath.empty() || !parsed.rawPath.empty();
+                               !parsed.webpPath.empty() || !parsed.rawPath.empty() ||
+                               !parsed.y4mPath.empty();
     // A burn that saves nothing is a slip, most likely a forgotten output: an error, not a
     // warning scrolled away. So are options for an output that is not there.
     if (!picturesSaved && !parsed.hashes) {
         return fail(error,
-                    "nothing to save: give --out DIR, --gif FILE, --webp FILE, --raw FILE or "
-                    "--hashes");
+                    "nothing to save: give --out DIR, --gif FILE, --webp FILE, --y4m FILE, "
+                    "--raw FILE or --hashes");
     }
     if (parsed.outDir == "-") {
         return fail(error,
@@ -360,6 +484,12 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
     }
     if (parsed.overwrite && parsed.outDir.empty()) {
         return fail(error, "--overwrite concerns the frames of --out DIR, which is not given");
+    }
+    if (numberGiven && parsed.outDir.empty()) {
+        return fail(error, "--number concerns the frames of --out DIR, which is not given");
+    }
+    if (parsed.lossless && parsed.webpPath.empty()) {
+        return fail(error, "--lossless concerns --webp FILE, which is not given");
     }
     if (pngLevelGiven && parsed.outDir.empty()) {
         return fail(error, "--png-level concerns the frames of --out DIR, which is not given");
@@ -376,12 +506,13 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
         return fail(error, "--stretch concerns the pictures of --size WxH, which is not given");
     }
     int toStandardOutput = parsed.hashes ? 1 : 0;
-    for (const std::string* path : {&parsed.gifPath, &parsed.webpPath, &parsed.rawPath}) {
+    for (const std::string* path :
+         {&parsed.gifPath, &parsed.webpPath, &parsed.rawPath, &parsed.y4mPath}) {
         toStandardOutput += *path == "-" ? 1 : 0;
     }
     if (toStandardOutput > 1) {
         return fail(error,
-                    "only one of --hashes, --gif -, --webp - and --raw - can write to "
+                    "only one of --hashes, --gif -, --webp -, --y4m - and --raw - can write to "
                     "standard output");
     }
     *options = parsed;

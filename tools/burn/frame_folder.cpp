@@ -41,10 +41,13 @@ FrameFolder::~FrameFolder() {
 }
 
 bool FrameFolder::prepare(const std::string& dir, const FrameSchedule& schedule,
-                          std::string* error) {
+                          Numbering numbering, std::string* error) {
     dir_ = dir;
     schedule_ = schedule;
-    digits_ = std::max(kMinDigits, std::to_string(schedule.frames()).size());
+    numbering_ = numbering;
+    const int64_t last =
+        numbering == Numbering::steps ? schedule.frames() : schedule.savedCount() - 1;
+    digits_ = std::max(kMinDigits, std::to_string(last).size());
     stray_.clear();
     existing_.clear();
     if (!prepareOutputFolder(dir, &created_, error)) {
@@ -82,8 +85,11 @@ bool FrameFolder::prepare(const std::string& dir, const FrameSchedule& schedule,
             existing_.push_back(identity);
         }
         const std::string digits = name.substr(6, name.size() - 10);
-        const bool ours = digits.size() == digits_ &&
-                          schedule.saves(digits.size() > 10 ? -1 : std::stoll(digits));
+        const int64_t number = digits.size() > 10 ? -1 : std::stoll(digits);
+        const bool ours =
+            digits.size() == digits_ && (numbering == Numbering::steps
+                                             ? schedule.saves(number)
+                                             : number >= 0 && number < schedule.savedCount());
         if (!ours) {
             stray_.push_back(name);
         }
@@ -94,7 +100,9 @@ bool FrameFolder::prepare(const std::string& dir, const FrameSchedule& schedule,
 }
 
 std::string FrameFolder::pathOf(int64_t k) const {
-    const std::string number = std::to_string(k);
+    const int64_t place = k % schedule_.every() == 0 ? k / schedule_.every()
+                                                     : schedule_.savedCount() - 1;
+    const std::string number = std::to_string(numbering_ == Numbering::steps ? k : place);
     const std::string name =
         "frame-" + std::string(digits_ - std::min(digits_, number.size()), '0') + number + ".png";
     return (std::filesystem::path(dir_) / name).string();

@@ -149,7 +149,7 @@ TEST(BurnManners, TerminalGetsASummaryLineUnlessQuiet) {
         folder.file("photo.jpg"),
         testing::withExifOrientation(testing::encodeJpeg(testing::patternPicture(32, 24)), 6));
     const std::string frames = folder.file("frames");
-    const std::string summary = "varnolt-burn: 31 frames, 3 files, ";
+    const std::string summary = "varnolt-burn: 3 frames saved, 3 files, ";
     std::string shown = onTerminal(
         {folder.file("desktop.png"), "-n", "30", "-e", "15", "-o", frames, "--overwrite"});
     EXPECT_NE(shown.find(summary), std::string::npos) << shown;

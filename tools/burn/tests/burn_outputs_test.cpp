@@ -225,8 +225,8 @@ TEST(BurnOutputs, OneFileUnderTwoNamesIsRefused) {
     const Case cases[] = {
         {"relative and dot-relative", {"-g", "x.bin", "-w", "./x.bin"}, "--gif and --webp"},
         {"absolute and relative", {"-g", here + "/x.bin", "-w", "x.bin"}, "--gif and --webp"},
-        {"through the parent", {"-g", "x.gif", "-r", up + "x.gif"}, "--gif and --raw"},
-        {"through a missing folder", {"-w", "no/../x.webp", "-r", "x.webp"}, "--webp and --raw"},
+        {"through the parent", {"-g", "x.bin", "-r", up + "x.bin"}, "--gif and --raw"},
+        {"through a missing folder", {"-w", "no/../x", "-r", "x"}, "--webp and --raw"},
     };
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(here);
