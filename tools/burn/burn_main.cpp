@@ -388,8 +388,7 @@ int runBurn(const BurnOptions& options) {
                                 options.quality, options.lossless, &error)) {
         return stop(kExitBadInput, error);
     }
-    if (savesY4m &&
-        !y4m.open(options.y4mPath, schedule, options.width, options.height, &error)) {
+    if (savesY4m && !y4m.open(options.y4mPath, schedule, options.width, options.height, &error)) {
         return stop(kExitBadInput, error);
     }
     if (savesRaw && !raw.open(options.rawPath, &error)) {
@@ -470,11 +469,12 @@ int runBurn(const BurnOptions& options) {
     if (onTerminal) {
         const uint64_t files = (savesFrames ? schedule.savedCount() : 0) + (savesGif ? 1 : 0) +
                                (savesWebp ? 1 : 0) + (savesRaw ? 1 : 0) + (savesY4m ? 1 : 0);
-        const uint64_t bytes = writers.bytesWritten() + gif.bytesWritten() +
-                               webp.bytesWritten() + raw.bytesWritten() + y4m.bytesWritten();
+        const uint64_t bytes = writers.bytesWritten() + gif.bytesWritten() + webp.bytesWritten() +
+                               raw.bytesWritten() + y4m.bytesWritten();
         // What the user asked for: the frames saved, or, with nothing saved, those hashed.
         const int64_t frames = savesPictures ? schedule.savedCount() : options.frames + 1;
-        std::fprintf(stderr, "varnolt-burn: %" PRId64 " frame%s %s, %" PRIu64 " file%s, %s, %.1f s\n",
+        std::fprintf(stderr,
+                     "varnolt-burn: %" PRId64 " frame%s %s, %" PRIu64 " file%s, %s, %.1f s\n",
                      frames, frames == 1 ? "" : "s", savesPictures ? "saved" : "hashed", files,
                      files == 1 ? "" : "s", megabytes(bytes).c_str(), progress.secondsSinceStart());
     }

@@ -182,11 +182,11 @@ struct ExtensionUse {
     int option;  // the option that writes it, or 0 when none does
 };
 const ExtensionUse kExtensionUses[] = {
-    {"png", "PNG picture", 'o'},  {"gif", "GIF", 'g'},         {"webp", "WebP", 'w'},
+    {"png", "PNG picture", 'o'},      {"gif", "GIF", 'g'},         {"webp", "WebP", 'w'},
     {"y4m", "YUV4MPEG2 video", kY4m}, {"raw", "raw stream", 'r'},  {"rgb", "raw stream", 'r'},
-    {"jpg", "JPEG picture", 0},   {"jpeg", "JPEG picture", 0}, {"bmp", "BMP picture", 0},
-    {"mp4", "video", kY4m},       {"mkv", "video", kY4m},      {"webm", "video", kY4m},
-    {"mov", "video", kY4m},       {"avi", "video", kY4m},
+    {"jpg", "JPEG picture", 0},       {"jpeg", "JPEG picture", 0}, {"bmp", "BMP picture", 0},
+    {"mp4", "video", kY4m},           {"mkv", "video", kY4m},      {"webm", "video", kY4m},
+    {"mov", "video", kY4m},           {"avi", "video", kY4m},
 };
 
 // A FILE or DIR whose name says it is something else than the option writes: "-g out.png",
@@ -199,7 +199,8 @@ bool checkOutputName(int code, const std::string& name, const std::string& value
     if (isDigits(value)) {
         return fail(error, name + " '" + value +
                                "' is probably not a file name (the frames play at 60 / --every a "
-                               "second); write ./" + value + " for a file of that name");
+                               "second); write ./" +
+                               value + " for a file of that name");
     }
     const std::string extension = extensionOf(value);
     for (const ExtensionUse& use : kExtensionUses) {
@@ -216,8 +217,10 @@ bool checkOutputName(int code, const std::string& name, const std::string& value
                                    value + "/' for a folder of that name)");
         }
         if (video) {
-            return fail(error, named + ", which varnolt-burn does not write; --y4m - | ffmpeg "
-                                       "-i - " + value + " makes one");
+            return fail(error, named +
+                                   ", which varnolt-burn does not write; --y4m - | ffmpeg "
+                                   "-i - " +
+                                   value + " makes one");
         }
         if (use.option == 0) {
             return fail(error, named + ", which varnolt-burn does not write");
@@ -414,8 +417,7 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
                 break;
             case kNumber:
                 if (value != "steps" && value != "sequence") {
-                    return fail(error,
-                                "--number must be steps or sequence, not '" + value + "'");
+                    return fail(error, "--number must be steps or sequence, not '" + value + "'");
                 }
                 parsed.numbering = value == "steps" ? Numbering::steps : Numbering::sequence;
                 numberGiven = true;

@@ -87,9 +87,9 @@ bool FrameFolder::prepare(const std::string& dir, const FrameSchedule& schedule,
         const std::string digits = name.substr(6, name.size() - 10);
         const int64_t number = digits.size() > 10 ? -1 : std::stoll(digits);
         const bool ours =
-            digits.size() == digits_ && (numbering == Numbering::steps
-                                             ? schedule.saves(number)
-                                             : number >= 0 && number < schedule.savedCount());
+            digits.size() == digits_ &&
+            (numbering == Numbering::steps ? schedule.saves(number)
+                                           : number >= 0 && number < schedule.savedCount());
         if (!ours) {
             stray_.push_back(name);
         }
@@ -100,8 +100,8 @@ bool FrameFolder::prepare(const std::string& dir, const FrameSchedule& schedule,
 }
 
 std::string FrameFolder::pathOf(int64_t k) const {
-    const int64_t place = k % schedule_.every() == 0 ? k / schedule_.every()
-                                                     : schedule_.savedCount() - 1;
+    const int64_t place =
+        k % schedule_.every() == 0 ? k / schedule_.every() : schedule_.savedCount() - 1;
     const std::string number = std::to_string(numbering_ == Numbering::steps ? k : place);
     const std::string name =
         "frame-" + std::string(digits_ - std::min(digits_, number.size()), '0') + number + ".png";

@@ -10,6 +10,20 @@
 #include "worker_threads.h"
 
 namespace varnolt {
+namespace {
+
+bool printLine(int64_t k, uint64_t hash, std::string* error) {
+    std::printf("%" PRId64 " %016" PRIx64 "\n", k, hash);
+    if (std::ferror(stdout)) {
+        const int saved = errno;
+        *error = std::string("cannot write the hashes: ") + std::strerror(saved);
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 HashLines::HashLines(int threads) {
     if (threads < 2) {
@@ -50,17 +64,6 @@ void HashLines::work() {
         slot.state = State::hashed;
         hashed_.notify_all();
     }
-}
-
-bool HashLines::printLine(int64_t k, uint64_t hash, std::string* error) {
-    std::printf("%" PRId64 " %016" PRIx64 "\n", k, hash);
-    if (std::ferror(stdout)) {
-        const int saved = errno;
-        *error = std::string("cannot write the hashes: ") + std::strerror(saved);
-        errno = saved;
-        return false;
-    }
-    return true;
 }
 
 bool HashLines::printHashed(int64_t upTo, std::string* error) {

@@ -35,7 +35,6 @@ private:
     };
 
     void work();
-    bool printLine(int64_t k, uint64_t hash, std::string* error);
     // Prints frames in order while the oldest unprinted one is hashed; with wait, waits for
     // frames until the oldest unprinted one is `upTo` or later.
     bool printHashed(int64_t upTo, std::string* error);

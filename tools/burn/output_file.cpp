@@ -8,8 +8,8 @@
 #include <climits>
 #include <csignal>
 #include <cstdlib>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -70,8 +70,7 @@ std::string hiddenName(const std::string& path, const std::string& suffix) {
 constexpr std::size_t kSuffixLength = 6;
 
 bool isTemporarySuffix(const std::string& suffix) {
-    return suffix.size() == kSuffixLength &&
-           std::all_of(suffix.begin(), suffix.end(), [](char c) {
+    return suffix.size() == kSuffixLength && std::all_of(suffix.begin(), suffix.end(), [](char c) {
                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
            });
 }
@@ -116,8 +115,7 @@ bool linkNameless(int fd, const std::string& path, std::string* tempPath) {
     const std::string source = "/proc/self/fd/" + std::to_string(fd);
     static std::atomic<uint64_t> draw{static_cast<uint64_t>(getpid()) * 0x9e3779b97f4a7c15ull ^
                                       static_cast<uint64_t>(time(nullptr))};
-    static const char kLetters[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         uint64_t bits = draw.fetch_add(0x9e3779b97f4a7c15ull) * 0xd1342543de82ef95ull;
         std::string suffix;

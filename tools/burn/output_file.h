@@ -47,8 +47,8 @@ private:
     void registerPending();
     void unregisterPending();
 
-    std::string path_;    // as given, for messages
-    std::string target_;  // the file written or replaced, links resolved
+    std::string path_;      // as given, for messages
+    std::string target_;    // the file written or replaced, links resolved
     std::string tempPath_;  // empty while the content is in a nameless file
     Method method_ = Method::replace;
     mode_t mode_ = 0;

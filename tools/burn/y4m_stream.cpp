@@ -20,8 +20,8 @@ unsigned char redDifferenceOf(int r, int g, int b) {
 
 }  // namespace
 
-bool Y4mStream::open(const std::string& path, const FrameSchedule& schedule, int width,
-                     int height, std::string* error) {
+bool Y4mStream::open(const std::string& path, const FrameSchedule& schedule, int width, int height,
+                     std::string* error) {
     if (!file_.open(path, error)) {
         return false;
     }

@@ -126,7 +126,8 @@ void addWebpFrame(benchmark::State& state) {
     std::string path = scratchPath("burn.webp");
     std::string error;
     WebpAnimation webp;
-    if (!webp.open(path, FrameSchedule(1000000, 30), kFrameWidth, kFrameHeight, 75, false, &error)) {
+    if (!webp.open(path, FrameSchedule(1000000, 30), kFrameWidth, kFrameHeight, 75, false,
+                   &error)) {
         state.SkipWithError(error.c_str());
         return;
     }

@@ -118,9 +118,9 @@ TEST(BurnCli, BadInputEndsWithStatusTwoAndWritesNothing) {
                        testing::encodePng(testing::patternPicture(8, 8)));
     testing::writeFile(folder.file("old/frame-00600.png"), std::string("earlier"));
     testing::writeFile(folder.file("old/notes.txt"), std::string("kept"));
-    const std::vector<std::string> inputs = {"alias.raw", "cut.png",  "dangling",  "dangling.gif",
-                                             "folder",    "good.png", "linked",    "notes.txt",
-                                             "old"};
+    const std::vector<std::string> inputs = {"alias.raw",    "cut.png",   "dangling",
+                                             "dangling.gif", "folder",    "good.png",
+                                             "linked",       "notes.txt", "old"};
     const std::vector<std::string> oldFrames = {"frame-00000.png", "frame-00600.png", "notes.txt"};
 
     const std::string good = folder.file("good.png");

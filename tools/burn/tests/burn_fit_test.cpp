@@ -168,8 +168,8 @@ TEST(BurnFit, SavedSizeOfOtherProportionsKeepsTheFrames) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string frames = folder.file("frames");
-        std::vector<std::string> args = {folder.file("blue.png"), "-n", "0", "-o", frames,
-                                         "--overwrite"};
+        std::vector<std::string> args = {
+            folder.file("blue.png"), "-n", "0", "-o", frames, "--overwrite"};
         args.insert(args.end(), c.size.begin(), c.size.end());
         const ProgramResult run = burn(args);
         ASSERT_EQ(run.exitStatus, 0) << run.err;

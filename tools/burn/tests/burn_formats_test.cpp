@@ -282,8 +282,8 @@ TEST(BurnFormats, LosslessWebpKeepsEveryPixel) {
     testing::writeFile(folder.file("desktop.png"),
                        testing::encodePng(testing::patternPicture(1024, 768)));
     const ProgramResult run =
-        burn({folder.file("desktop.png"), "-n", "20", "-e", "10", "-o", folder.file("frames"),
-              "-w", folder.file("burn.webp"), "--lossless"});
+        burn({folder.file("desktop.png"), "-n", "20", "-e", "10", "-o", folder.file("frames"), "-w",
+              folder.file("burn.webp"), "--lossless"});
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     const Animation webp = testing::webpFrames(testing::readFile(folder.file("burn.webp")));
     const std::vector<Bytes> frames = pngFrames(folder.file("frames"), 1024, 768);
@@ -310,8 +310,7 @@ TEST(BurnFormats, Y4mStreamTellsItsSizeAndRate) {
         double leastPsnr;
     } cases[] = {
         {"even sides: 4:2:0", "320", 320, 240,
-         "YUV4MPEG2 W320 H240 F15:1 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n", 320 * 240 * 3 / 2,
-         30},
+         "YUV4MPEG2 W320 H240 F15:1 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n", 320 * 240 * 3 / 2, 30},
         {"odd sides: 4:4:4", "321x241", 321, 241,
          "YUV4MPEG2 W321 H241 F15:1 Ip A1:1 C444 XCOLORRANGE=LIMITED\n", 321 * 241 * 3, 40},
     };
@@ -323,8 +322,8 @@ TEST(BurnFormats, Y4mStreamTellsItsSizeAndRate) {
                                         c.size, "-o", frames, "--y4m", y4m});
         ASSERT_EQ(run.exitStatus, 0) << run.err;
         const Bytes stream = testing::readFile(y4m);
-        EXPECT_EQ(std::string(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(
-                                                                   c.header.size())),
+        EXPECT_EQ(std::string(stream.begin(),
+                              stream.begin() + static_cast<std::ptrdiff_t>(c.header.size())),
                   c.header);
         EXPECT_EQ(stream.size(), c.header.size() + 3 * (6 + c.frameBytes));
         if (ffmpeg.empty()) {
@@ -333,8 +332,8 @@ TEST(BurnFormats, Y4mStreamTellsItsSizeAndRate) {
         const std::string decoded = folder.file(std::string("decoded-") + c.size);
         std::filesystem::create_directory(decoded);
         const ProgramResult read =
-            testing::runProgram({ffmpeg, "-nostdin", "-loglevel", "error", "-i", y4m,
-                                 "-pix_fmt", "rgb24", decoded + "/%03d.png"});
+            testing::runProgram({ffmpeg, "-nostdin", "-loglevel", "error", "-i", y4m, "-pix_fmt",
+                                 "rgb24", decoded + "/%03d.png"});
         ASSERT_EQ(read.exitStatus, 0) << read.err;
         const std::vector<Bytes> saved = pngFrames(frames, c.width, c.height);
         const std::vector<Bytes> fromFfmpeg = pngFrames(decoded, c.width, c.height);

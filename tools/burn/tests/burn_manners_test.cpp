@@ -268,16 +268,16 @@ TEST(BurnManners, SequenceNumbersTheSavedFramesInOrder) {
 // Without --fit a photo burns only its top-left corner: a terminal is told once, in a line.
 TEST(BurnManners, TerminalHintsAtFitForPhotos) {
     ScratchFolder folder;
-    testing::writeFile(folder.file("camera.jpg"),
-                       testing::withExifOrientation(
-                           testing::encodeJpeg(testing::patternPicture(1200, 900)), 1));
+    testing::writeFile(
+        folder.file("camera.jpg"),
+        testing::withExifOrientation(testing::encodeJpeg(testing::patternPicture(1200, 900)), 1));
     testing::writeFile(folder.file("screen.png"),
                        testing::encodePng(testing::patternPicture(1280, 800)));
     testing::writeFile(folder.file("tall.png"),
                        testing::encodePng(testing::patternPicture(800, 1200)));
-    testing::writeFile(folder.file("small.jpg"),
-                       testing::withExifOrientation(
-                           testing::encodeJpeg(testing::patternPicture(640, 480)), 1));
+    testing::writeFile(
+        folder.file("small.jpg"),
+        testing::withExifOrientation(testing::encodeJpeg(testing::patternPicture(640, 480)), 1));
     const std::string hint = "only its top-left 1024 x 768 is burnt";
     const struct {
         const char* name;
@@ -318,8 +318,9 @@ TEST(BurnManners, UnknownSimdLevelIsWarnedOf) {
         const char* value;
         const char* warning;  // nullptr: none
     } cases[] = {
-        {"avx3", "varnolt-burn: warning: VARNOLT_SIMD 'avx3' is none of scalar, sse2, ssse3 "
-                 "and avx2; "},
+        {"avx3",
+         "varnolt-burn: warning: VARNOLT_SIMD 'avx3' is none of scalar, sse2, ssse3 "
+         "and avx2; "},
         {"scalar", nullptr},
     };
     for (const auto& c : cases) {

@@ -134,8 +134,7 @@ TEST(BurnOptions, HelpFitsEightyColumnsAndNamesWhatUsersLookFor) {
 }
 
 TEST(BurnOptions, HelpAndVersionWinOverEverythingElse) {
-    for (const char* flag :
-         {"-h", "--help", "--hel", "-qh", "-V", "--version", "--vers", "-qV"}) {
+    for (const char* flag : {"-h", "--help", "--hel", "-qh", "-V", "--version", "--vers", "-qV"}) {
         Parsed p = parse({"--frames", "1", flag, "--bogus"});
         ASSERT_TRUE(p.ok) << flag;
         EXPECT_EQ(p.options.help, std::string(flag).find('h') != std::string::npos) << flag;
@@ -143,7 +142,8 @@ TEST(BurnOptions, HelpAndVersionWinOverEverythingElse) {
     }
     // A group's value, an ambiguous prefix and a name after "--" ask for neither.
     EXPECT_EQ(parse({"--hashes", "-ohelp", "d"}).options.outDir, "help");
-    EXPECT_EQ(parse({"--hashes", "-qeh", "d"}).error, "-e must be a positive whole number, not 'h'");
+    EXPECT_EQ(parse({"--hashes", "-qeh", "d"}).error,
+              "-e must be a positive whole number, not 'h'");
     EXPECT_EQ(parse({"--h", "d"}).error, "option '--h' is ambiguous: --hashes, --help");
     // After "--" it is a picture's name.
     Parsed p = parse({"--hashes", "--", "--help"});

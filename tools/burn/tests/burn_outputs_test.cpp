@@ -215,7 +215,7 @@ TEST(BurnOutputs, ClosedStandardOutputIsNeverWrittenInto) {
 TEST(BurnOutputs, OneFileUnderTwoNamesIsRefused) {
     ScratchFolder folder;
     writeDesktop(folder);
-    const std::string here = folder.path();
+    const std::string& here = folder.path();
     const std::string up = "../" + std::filesystem::path(here).filename().string() + "/";
     struct Case {
         const char* name;
@@ -281,13 +281,13 @@ TEST(BurnOutputs, SecondRunIntoABusyFrameFolderIsRefused) {
     ScratchFolder folder;
     writeDesktop(folder);
     const std::string frames = folder.file("frames");
-    testing::RunningProgram first({VARNOLT_BURN_PATH, folder.file("desktop.png"), "-n", "1000000",
-                                   "-e", "1", "-o", frames});
-    ASSERT_TRUE(testing::pollUntil(
-        [&] { return std::filesystem::exists(frames + "/frame-0000000.png"); },
-        std::chrono::seconds(60)));
-    ProgramResult second =
-        testing::runProgram({VARNOLT_BURN_PATH, folder.file("desktop.png"), "-n", "4", "-o", frames});
+    testing::RunningProgram first(
+        {VARNOLT_BURN_PATH, folder.file("desktop.png"), "-n", "1000000", "-e", "1", "-o", frames});
+    ASSERT_TRUE(
+        testing::pollUntil([&] { return std::filesystem::exists(frames + "/frame-0000000.png"); },
+                           std::chrono::seconds(60)));
+    ProgramResult second = testing::runProgram(
+        {VARNOLT_BURN_PATH, folder.file("desktop.png"), "-n", "4", "-o", frames});
     EXPECT_EQ(second.exitStatus, 2);
     EXPECT_NE(second.err.find("another varnolt-burn run is writing frames into '" + frames + "'"),
               std::string::npos)
@@ -295,8 +295,8 @@ TEST(BurnOutputs, SecondRunIntoABusyFrameFolderIsRefused) {
     first.sendSignal(SIGTERM);
     EXPECT_EQ(first.wait(std::chrono::seconds(10)).exitStatus, 128 + SIGTERM);
     // Once the first has ended, the folder is free again.
-    ProgramResult third = testing::runProgram({VARNOLT_BURN_PATH, folder.file("desktop.png"), "-n",
-                                               "4", "-o", frames, "--overwrite"});
+    ProgramResult third = testing::runProgram(
+        {VARNOLT_BURN_PATH, folder.file("desktop.png"), "-n", "4", "-o", frames, "--overwrite"});
     EXPECT_EQ(third.exitStatus, 0) << third.err;
 }
 

@@ -139,13 +139,11 @@ TEST(BurnSignals, KilledRunLeavesNoTemporary) {
     ScratchFolder folder;
     testing::writeFile(folder.file("desktop.png"),
                        testing::encodePng(testing::patternPicture(64, 48)));
-    testing::RunningProgram program({VARNOLT_BURN_PATH, folder.file("desktop.png"), "-n",
-                                     "1000000", "-e", "1", "-o", folder.file("frames"), "--gif",
+    testing::RunningProgram program({VARNOLT_BURN_PATH, folder.file("desktop.png"), "-n", "1000000",
+                                     "-e", "1", "-o", folder.file("frames"), "--gif",
                                      folder.file("burn.gif"), "-r", folder.file("burn.raw")});
     ASSERT_TRUE(testing::pollUntil(
-        [&] {
-            return std::filesystem::exists(folder.file("frames/frame-0000003.png"));
-        },
+        [&] { return std::filesystem::exists(folder.file("frames/frame-0000003.png")); },
         std::chrono::seconds(60)));
     program.sendSignal(SIGKILL);
     ProgramResult run = program.wait(std::chrono::seconds(10));

@@ -45,8 +45,8 @@ TEST(BurnThreads, OneCoreAndManyWriteTheSameBytes) {
     testing::writeFile(folder.file("desktop.png"),
                        testing::encodePng(testing::patternPicture(1024, 768)));
     auto args = [&](const std::string& dir) {
-        return std::vector<std::string>{folder.file("desktop.png"), "-n", "60", "-e", "3",
-                                        "-o", folder.file(dir), "--hashes"};
+        return std::vector<std::string>{
+            folder.file("desktop.png"), "-n", "60", "-e", "3", "-o", folder.file(dir), "--hashes"};
     };
     ProgramResult one = burnOnOneCore(args("one"));
     ProgramResult many = burn(args("many"));
@@ -74,9 +74,8 @@ TEST(BurnThreads, PngLevelChangesTheSizeNotThePixels) {
     for (const char* level : {"0", "1", "9"}) {
         SCOPED_TRACE(level);
         const std::string dir = folder.file(std::string("level") + level);
-        ProgramResult run =
-            burn({folder.file("desktop.png"), "-n", "20", "-e", "20", "-o", dir, "--png-level",
-                  level});
+        ProgramResult run = burn(
+            {folder.file("desktop.png"), "-n", "20", "-e", "20", "-o", dir, "--png-level", level});
         ASSERT_EQ(run.exitStatus, 0) << run.err;
         const Bytes file = testing::readFile(dir + "/frame-00020.png");
         RawPicture frame;
