@@ -188,18 +188,6 @@ TEST(WholePicture, KeepsEveryPixelOfOtherFormats) {
     }
 }
 
-// CRC-32 as PNG chunks carry it.
-uint32_t pngCrc(const unsigned char* data, std::size_t size) {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-        }
-    }
-    return ~crc;
-}
-
 // A small interlaced PNG whose header claims another size.
 Bytes interlacedPngClaiming(uint32_t width, uint32_t height) {
     Bytes png = testing::encodePngByHand(testing::patternPicture(8, 8), 8, true);
@@ -207,7 +195,7 @@ Bytes interlacedPngClaiming(uint32_t width, uint32_t height) {
         png[16 + i] = static_cast<unsigned char>(width >> (24 - 8 * i));
         png[20 + i] = static_cast<unsigned char>(height >> (24 - 8 * i));
     }
-    const uint32_t crc = pngCrc(&png[12], 17);
+    const uint32_t crc = testing::crc32(&png[12], 17);
     for (int i = 0; i < 4; ++i) {
         png[29 + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
     }
