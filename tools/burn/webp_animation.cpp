@@ -22,8 +22,11 @@ int64_t WebpAnimation::longestBurn() { return static_cast<int64_t>(INT_MAX) * 60
 bool WebpAnimation::open(const std::string& path, const FrameSchedule& schedule, int width,
                          int height, int quality, bool lossless, std::string* error) {
     if (schedule.end() > longestBurn()) {
+        // The last frame shows for --every frames, so its end counts too.
         *error = "--webp holds at most " + std::to_string(longestBurn()) +
-                 " frames of burn (24 days), not " + std::to_string(schedule.end());
+                 " frames of burn (24 days), the last one's time included, not --frames " +
+                 std::to_string(schedule.frames()) + " with --every " +
+                 std::to_string(schedule.every());
         return false;
     }
     WebPAnimEncoderOptions options;

@@ -191,7 +191,8 @@ TEST(BurnCli, BadInputEndsWithStatusTwoAndWritesNothing) {
          "run's; give --overwrite to remove them"},
         {"a WebP longer than its timestamps hold",
          {good, "--frames", "2147483647", "--webp", folder.file("burn.webp")},
-         "--webp holds at most"},
+         "--webp holds at most 128849018 frames of burn (24 days), the last one's time included, "
+         "not --frames 2147483647 with --every 30"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
