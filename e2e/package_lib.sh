@@ -163,3 +163,28 @@ package_reg_type() {
 package_kb() {
     stat -c %s "$@" | awk '{ bytes += $1 } END { print int((bytes + 1023) / 1024) }'
 }
+
+# Runs every Wine program of the test from here on as the plain account nobody, in the test's
+# prefix handed over to it: Wine run by root may write a read-only file, which Windows lets no
+# account do. Run by another account than root, the test runs Wine as itself already.
+package_as_plain_account() {
+    [[ $(id -u) == 0 ]] || return 0
+    local real=$E2E_WINE wrappers=$E2E_DIR/plain-account home=$E2E_DIR/plain-home tool
+    command -v setpriv >/dev/null || e2e_fail "setpriv is not installed (util-linux)"
+    mkdir -p "$wrappers" "$home"
+    chown nobody:nogroup "$home"
+    chmod o+x "$E2E_DIR"
+    # The prefix's server is root's until now; the account starts its own.
+    "$real/prefix" stop "$WINEPREFIX"
+    rm -f "$WINEPREFIX/wineserver"
+    chown -R nobody:nogroup "$WINEPREFIX"
+    # The harness starts, reads and ends Wine through scripts/wine/run and prefix: both go
+    # through the account from here on, the X servers stay the test's.
+    for tool in run prefix; do
+        printf '#!/bin/sh\nexec setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="%s" TMPDIR="%s" "%s" "$@"\n' \
+            "$home" "$home" "$real/$tool" >"$wrappers/$tool"
+        chmod +x "$wrappers/$tool"
+    done
+    ln -s "$real/xvfb" "$real/x-state" "$wrappers/"
+    E2E_WINE=$wrappers
+}
