@@ -123,11 +123,4 @@ e2e_expect_eq "entries in the programs list after Cancel" 1 "$(package_list_entr
 uninstall
 e2e_probe close-box 'Varnolt(ScreenSaver)' >/dev/null
 e2e_wait_exit credits 20
-package_click "$PACKAGE_UNINSTALL_BOX" Retry
-package_wait_text "$PACKAGE_UNINSTALL_WINDOW" "Uninstall was completed successfully." 20
-package_click "$PACKAGE_UNINSTALL_WINDOW" Close
-e2e_wait_no_window "$PACKAGE_UNINSTALL_WINDOW" 20
-for file in "$system32/Varnolt.scr" "$system32/Varnolt.dll" "$folder"; do
-    [[ ! -e $file ]] || e2e_fail "$file is left"
-done
-e2e_expect_eq "entries in the programs list after Retry" 0 "$(package_list_entries)"
+package_retry_uninstall "$system32/Varnolt.scr" "$system32/Varnolt.dll" "$folder"

@@ -10,9 +10,11 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/host_lib.sh"
 
 e2e_init package-readonly
-setup=$(package_file varnolt-VERSION-setup.exe)
 e2e_start_xvfb 1024x768x24
 package_as_plain_account
+setup=$E2E_DIR/$(basename "$(package_file varnolt-VERSION-setup.exe)")
+cp "$(package_file varnolt-VERSION-setup.exe)" "$setup"
+chmod a+r "$setup"
 system32="$WINEPREFIX/drive_c/windows/system32"
 folder="$WINEPREFIX/drive_c/Program Files/Varnolt"
 
@@ -30,14 +32,8 @@ chown root:root "$system32/Varnolt.dll"
 e2e_wine "$folder/uninstall.exe"
 package_wait_text "$PACKAGE_UNINSTALL_WINDOW" "Uninstall" 30
 package_click "$PACKAGE_UNINSTALL_WINDOW" Uninstall
-package_wait_text "$PACKAGE_UNINSTALL_BOX" 'C:\windows\system32\Varnolt.dll cannot be removed: its permissions keep administrators from changing it.' 20
+said='C:\windows\system32\Varnolt.dll cannot be removed: its permissions keep administrators'
+package_wait_text "$PACKAGE_UNINSTALL_BOX" "$said from changing it." 20
 ! grep -q "in use" <<<"$(package_texts "$PACKAGE_UNINSTALL_BOX")" || e2e_fail "the uninstaller calls Varnolt.dll in use"
 chown "$owner" "$system32/Varnolt.dll"
-package_click "$PACKAGE_UNINSTALL_BOX" Retry
-package_wait_text "$PACKAGE_UNINSTALL_WINDOW" "Uninstall was completed successfully." 20
-package_click "$PACKAGE_UNINSTALL_WINDOW" Close
-e2e_wait_no_window "$PACKAGE_UNINSTALL_WINDOW" 20
-for file in "$system32/Varnolt.scr" "$system32/Varnolt.dll" "$folder"; do
-    [[ ! -e $file ]] || e2e_fail "$file is left"
-done
-e2e_expect_eq "entries in the programs list" 0 "$(package_list_entries)"
+package_retry_uninstall "$system32/Varnolt.scr" "$system32/Varnolt.dll" "$folder"
