@@ -58,7 +58,8 @@ ManifestDPIAwareness "PerMonitorV2,System"
 !define EXIT_ANOTHER_RUNNING 1618
 ; Where a silent setup notes what it decided on its own, in the temporary folder.
 !define SETUP_LOG "Varnolt setup.log"
-; The longest uninstaller's folder: its path and "\uninstall.exe.new" within MAX_PATH.
+; The longest folder the uninstaller may go into: with "\uninstall.exe.new" after it and the
+; terminating NUL, its path stays within MAX_PATH (260).
 !define MAX_FOLDER_CHARS 241
 ; Taken by the setup and the uninstaller for as long as they run, in every session.
 !define LOCK_NAME "Global\Varnolt setup and uninstaller"
