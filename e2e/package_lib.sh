@@ -199,12 +199,15 @@ package_as_plain_account() {
     rm -f "$WINEPREFIX/wineserver"
     chown -R nobody:nogroup "$WINEPREFIX"
     # The harness starts, reads and ends Wine through scripts/wine/run and prefix: both go
-    # through the account from here on; the X servers stay the test's.
+    # through the account from here on, but for removing the prefix, which lies in the scratch
+    # folder of root's; the X servers stay the test's.
+    local asAccount="setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME='$home' TMPDIR='$home'"
     for tool in run prefix; do
-        printf '#!/bin/sh\nexec setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME="%s" TMPDIR="%s" "%s" "$@"\n' \
-            "$home" "$home" "$account/wine/$tool" >"$account/$tool"
-        chmod +x "$account/$tool"
+        printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$asAccount" "$account/wine/$tool" >"$account/$tool"
     done
+    printf '#!/bin/sh\nif [ "$1" = remove ]; then\n    %s "%s" stop "$2"\n    chown -R 0:0 "$2"\n    exec "%s" remove "$2"\nfi\nexec %s "%s" "$@"\n' \
+        "$asAccount" "$account/wine/prefix" "$real/prefix" "$asAccount" "$account/wine/prefix" >"$account/prefix"
+    chmod +x "$account/run" "$account/prefix"
     ln -s "$real/xvfb" "$real/x-state" "$account/"
     E2E_WINE=$account
 }
