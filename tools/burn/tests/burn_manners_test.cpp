@@ -214,23 +214,27 @@ TEST(BurnManners, EarlierRunsFramesAreRefusedOrRemovedWithOverwrite) {
     // Beside them a file of the user's, and frame files of other forms.
     testing::writeFile(frames + "/notes.txt", std::string("mine"));
     testing::writeFile(frames + "/frame-1.png", std::string("other width"));
+    testing::writeFile(frames + "/frame-000010.png", std::string("a wider run's frame 10"));
+    // Names of the form without its number are the user's.
+    testing::writeFile(frames + "/frame-.png", std::string("mine too"));
     const std::vector<std::string> before = namesIn(frames);
 
     const ProgramResult refused =
         burn({folder.file("desktop.png"), "-n", "25", "-e", "10", "-o", frames});
     EXPECT_EQ(refused.exitStatus, 2);
-    EXPECT_NE(refused.err.find("holds 5 frame files that this run would not write "
-                               "(frame-00030.png ... frame-1.png)"),
+    EXPECT_NE(refused.err.find("holds 6 frame files that this run would not write "
+                               "(frame-000010.png ... frame-1.png)"),
               std::string::npos)
         << refused.err;
     EXPECT_EQ(namesIn(frames), before);
 
-    const ProgramResult replaced =
-        burn({folder.file("desktop.png"), "-n", "25", "-e", "10", "-o", frames, "--overwrite"});
+    // A GIF among the frames is no frame file.
+    const ProgramResult replaced = burn({folder.file("desktop.png"), "-n", "25", "-e", "10", "-o",
+                                         frames, "--overwrite", "--gif", frames + "/burn.gif"});
     EXPECT_EQ(replaced.exitStatus, 0) << replaced.err;
-    EXPECT_EQ(namesIn(frames),
-              (std::vector<std::string>{"frame-00000.png", "frame-00010.png", "frame-00020.png",
-                                        "frame-00025.png", "notes.txt"}));
+    EXPECT_EQ(namesIn(frames), (std::vector<std::string>{
+                                   "burn.gif", "frame-.png", "frame-00000.png", "frame-00010.png",
+                                   "frame-00020.png", "frame-00025.png", "notes.txt"}));
 }
 
 }  // namespace
