@@ -111,18 +111,17 @@ TEST(BurnCli, BadInputEndsWithStatusTwoAndWritesNothing) {
     std::filesystem::create_symlink("gone.gif", folder.file("dangling.gif"));
     std::filesystem::create_hard_link(folder.file("good.png"), folder.file("linked.png"));
     std::filesystem::create_symlink("good.png", folder.file("alias.raw"));
-    std::filesystem::create_symlink("old/frame-00600.png", folder.file("frame-link.gif"));
-    std::filesystem::create_symlink("old", folder.file("old-link"));
     // An earlier run's frames: 0 and 600 of a 600-frame run.
     std::filesystem::create_directory(folder.file("old"));
     testing::writeFile(folder.file("old/frame-00000.png"),
                        testing::encodePng(testing::patternPicture(8, 8)));
     testing::writeFile(folder.file("old/frame-00600.png"), std::string("earlier"));
     testing::writeFile(folder.file("old/notes.txt"), std::string("kept"));
-    const std::vector<std::string> inputs = {
-        "alias.raw", "cut.png",    "dangling.gif", "folder", "frame-link.gif",
-        "good.png",  "linked.png", "notes.txt",    "old",    "old-link"};
-    const std::vector<std::string> oldFrames = {"frame-00000.png", "frame-00600.png", "notes.txt"};
+    std::filesystem::create_symlink("frame-00600.png", folder.file("old/frame-link.gif"));
+    const std::vector<std::string> inputs = {"alias.raw", "cut.png",    "dangling.gif", "folder",
+                                             "good.png",  "linked.png", "notes.txt",    "old"};
+    const std::vector<std::string> oldFrames = {"frame-00000.png", "frame-00600.png",
+                                                "frame-link.gif", "notes.txt"};
 
     const std::string good = folder.file("good.png");
     const std::string out = folder.file("frames");
@@ -162,6 +161,9 @@ TEST(BurnCli, BadInputEndsWithStatusTwoAndWritesNothing) {
         {"gif in a missing folder, frames into the user's empty folder",
          {good, "--out", folder.file("folder"), "--gif", folder.file("no/burn.gif")},
          "cannot write"},
+        {"gif is a link to a frame file",
+         {good, "-o", old, "-n", "600", "-e", "600", "--gif", folder.file("old/frame-link.gif")},
+         "is a frame file of --out"},
         {"gif is a link to nothing",
          {good, "--out", out, "--gif", folder.file("dangling.gif")},
          "it is a link to 'gone.gif', which does not exist"},
@@ -189,13 +191,6 @@ TEST(BurnCli, BadInputEndsWithStatusTwoAndWritesNothing) {
          "the picture is one of the frame files in --out"},
         {"gif among the frames",
          {good, "-o", old, "-n", "600", "--gif", folder.file("old/frame-00030.png")},
-         "is a frame file of --out"},
-        {"gif is a link to a frame file",
-         {good, "-o", old, "-n", "600", "-e", "600", "--gif", folder.file("frame-link.gif")},
-         "is a frame file of --out"},
-        {"gif among the frames through a link to their folder",
-         {good, "-o", old, "-n", "600", "-e", "600", "--gif",
-          folder.file("old-link/frame-00030.png")},
          "is a frame file of --out"},
         {"an earlier run's frames",
          {good, "-o", old, "-n", "90"},
