@@ -53,6 +53,13 @@ body() {
     e2e_wine_start notepad "$VARNOLT_PROBE" run 'C:\windows\notepad.exe' 30000
     e2e_wait_window 'Untitled - Notepad' 20 >/dev/null
     e2e_expect_eq "notepad seen by Win32" 1 "$(e2e_probe window 'Untitled - Notepad')"
+    # A caption is matched as it stands: not as a pattern, not in another case.
+    local caption
+    for caption in 'Untitled - Notepad:1' 'untitled - notepad:0' 'Untitled . Notepad:0' \
+        'Untitled - Note:0' '.*:0'; do
+        e2e_expect_eq "windows titled '${caption%:*}'" "${caption##*:}" \
+            "$(e2e_window_count "${caption%:*}")"
+    done
     e2e_screenshot "$E2E_DIR/with-notepad.png"
     local changed
     changed=$(compare -metric AE "$desktop" "$E2E_DIR/with-notepad.png" null: 2>&1) || true

@@ -3,8 +3,6 @@
 # lib.sh.
 
 CREDITS_CAPTION='Varnolt(ScreenSaver)'
-# xdotool takes the caption as a regular expression.
-CREDITS_PATTERN='Varnolt\(ScreenSaver\)'
 CREDITS_DIR=""
 
 # A folder holding Varnolt.scr, and Varnolt.dll unless $1 is "no-renderer".
@@ -27,7 +25,7 @@ credits_start() {
 # Prints the X window id of the dialog once it is there. Without a window manager the X window
 # is the dialog's inside, so its geometry is the client area's.
 credits_wait_dialog() {
-    e2e_wait_window "$CREDITS_PATTERN" "${1:-30}"
+    e2e_wait_window "$CREDITS_CAPTION" "${1:-30}"
 }
 
 # credits_client_point WINDOW X Y: prints the screen point of client pixel (X, Y).

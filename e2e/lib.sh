@@ -38,7 +38,9 @@
 #                            executable is named NAME (Varnolt.dll), one a line
 # Looking and typing
 #   e2e_wait_window CAPTION SECONDS       print the X window id of a window titled CAPTION
+#                                         (exactly, case and all; not a pattern)
 #   e2e_wait_no_window CAPTION SECONDS    wait until no X window has that title
+#   e2e_window_count CAPTION              print how many X windows have that title
 #   e2e_key KEY              type KEY (xdotool key names: Escape, Return) into the focus
 #   e2e_screenshot FILE      save the screen (import -window root) as FILE
 #   e2e_pixel FILE X Y       print the pixel at (X, Y) of FILE as "R G B"
@@ -311,8 +313,24 @@ e2e_run_renderer() {
     e2e_wine_start "$name" "$VARNOLT_PROBE" run "$(e2e_winpath "$path")" $((seconds * 1000))
 }
 
+# The X windows titled exactly $1, one id a line. xdotool takes a regular expression and
+# ignores case, so the caption goes to it with every special character escaped, and each
+# window it finds is checked against the caption as it stands.
+e2e__window_ids() {
+    local caption=$1 pattern id
+    pattern=$(printf '%s' "$caption" | sed 's/[][\\.^$*+?(){}|]/\\&/g')
+    while read -r id; do
+        [[ $(xdotool getwindowname "$id" 2>/dev/null) == "$caption" ]] && echo "$id"
+    done < <(xdotool search --name "^$pattern\$" 2>/dev/null)
+    return 0
+}
+
 e2e__window_id() {
-    xdotool search --name "^$1\$" 2>/dev/null | head -n 1
+    e2e__window_ids "$1" | head -n 1
+}
+
+e2e_window_count() {
+    e2e__window_ids "$1" | wc -l
 }
 
 e2e__window_appears() {

@@ -88,7 +88,7 @@ echo "the saver ended with exit code $E2E_STATUS; screenshots in $shots"
 
 echo "== the credits dialog (Varnolt.scr /c)"
 host_start credits /c
-e2e_wait_window 'Varnolt\(ScreenSaver\)' 30 >/dev/null
+e2e_wait_window 'Varnolt(ScreenSaver)' 30 >/dev/null
 sleep 2
 e2e_screenshot "$shots/credits.png"
 e2e_probe close 'Varnolt(ScreenSaver)' >/dev/null
@@ -98,7 +98,7 @@ echo "credits dialog shown and closed; screenshot in $shots/credits.png"
 echo "== the host's message when Varnolt.dll is missing"
 rm -f "$HOST_DIR/Varnolt.dll"
 host_start message /s
-e2e_wait_window 'Varnolt \(Screen Saver\)' 30 >/dev/null
+e2e_wait_window 'Varnolt (Screen Saver)' 30 >/dev/null
 sleep 1
 e2e_screenshot "$shots/renderer-missing.png"
 e2e_probe close "Varnolt (Screen Saver)"
