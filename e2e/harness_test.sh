@@ -26,10 +26,11 @@ body() {
 
     # What a capture through GetDC and BitBlt sees is the root window's picture.
     local cases=("10 10:255 0 0" "1000 700:0 255 0" "900 100:32 64 128" "100 700:32 64 128")
-    local entry
+    local entry point
     for entry in "${cases[@]}"; do
+        read -r -a point <<<"${entry%%:*}"
         e2e_expect_eq "desktop pixel at ${entry%%:*}" "${entry#*:}" \
-            "$(e2e_probe desktop-pixel ${entry%%:*})"
+            "$(e2e_probe desktop-pixel "${point[@]}")"
     done
 
     e2e_expect_eq "screen saver flag of a new prefix" 1 "$(e2e_probe saver-active)"

@@ -1,6 +1,7 @@
 # What the credits dialog's end-to-end tests share: a saver folder, starting the host with a
 # configure request, the dialog's place and the fire read off screenshots. Source it after
 # lib.sh.
+# shellcheck shell=bash
 
 CREDITS_CAPTION='Varnolt(ScreenSaver)'
 CREDITS_DIR=""
@@ -30,6 +31,7 @@ credits_wait_dialog() {
 
 # credits_client_point WINDOW X Y: prints the screen point of client pixel (X, Y).
 credits_client_point() {
+    # shellcheck disable=SC2034 # all that --shell sets, kept local; only X and Y are used
     local X Y WIDTH HEIGHT SCREEN WINDOW
     eval "$(xdotool getwindowgeometry --shell "$1")"
     echo "$((X + $2)) $((Y + $3))"

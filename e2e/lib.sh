@@ -55,6 +55,7 @@
 # Environment: VARNOLT_PROBE (path of varnolt_probe.exe), VARNOLT_E2E_BUDGET (seconds),
 # VARNOLT_E2E_KEEP=1 keeps the scratch folder of a passing test too, VARNOLT_E2E_OUT (a folder
 # that receives the screenshots).
+# shellcheck shell=bash
 
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 E2E_WINE=$E2E_ROOT/scripts/wine
@@ -228,7 +229,7 @@ e2e__screen_shows() {
     import -window root "$shot" 2>/dev/null || return 1
     (($#)) || set -- "${E2E_WIDTH}x$E2E_HEIGHT+0+0"
     for region in "$@"; do
-        difference=$(compare -metric AE -fuzz "$fuzz" "$picture[$region]" "$shot[$region]" null: 2>&1) ||
+        difference=$(compare -metric AE -fuzz "$fuzz" "${picture}[$region]" "${shot}[$region]" null: 2>&1) ||
             true
         [[ $difference == 0 ]] || return 1
     done

@@ -52,7 +52,14 @@ done
 step "tests under Wine"
 perArch=$(((jobs + 1) / 2))
 declare -A runs=()
-trap 'for run in "${runs[@]}"; do kill "$run" 2>/dev/null || true; done; exit 130' INT TERM
+stopRuns() {
+    local run
+    for run in "${runs[@]}"; do
+        kill "$run" 2>/dev/null || true
+    done
+    exit 130
+}
+trap stopRuns INT TERM
 for arch in $arches; do
     build="$buildRoot/mingw-$arch"
     ctest --test-dir "$build" --output-on-failure -j "$perArch" "${ctestArgs[@]}" \

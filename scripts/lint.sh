@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Checks the C++ sources against the house style (.clang-format) and the checks of .clang-tidy.
-# clang-format reads every tracked .cpp and .h file. clang-tidy reads the programs', libraries'
+# Checks the shell scripts with shellcheck (.shellcheckrc), and the C++ sources against the house
+# style (.clang-format) and the checks of .clang-tidy. shellcheck reads every tracked script: a
+# file named *.sh, or one whose first line starts it with sh or bash. clang-format reads every
+# tracked .cpp and .h file. clang-tidy reads the programs', libraries'
 # and tools' files that the native build compiles, and the Windows-only ones through the x86_64
 # cross build's compile database, which clang parses as MinGW does, with the MinGW compiler's
 # own C++ headers.
@@ -34,6 +36,24 @@ triple=x86_64-w64-mingw32
 cd "$root"
 
 step() { printf '\n== %s\n' "$*"; }
+
+status=0
+
+# Every finding counts, down to shellcheck's style notes; one that is no fault is suppressed
+# where it stands with "# shellcheck disable=SCnnnn # the reason".
+step "shellcheck"
+started=$(date +%s)
+scripts=()
+while IFS= read -r -d '' file; do
+    [[ -f $file ]] || continue
+    first=""
+    IFS= read -r first <"$file" || true
+    if [[ $file == *.sh || $first =~ ^\#!.*[/\ ](ba)?sh([[:space:]]|$) ]]; then
+        scripts+=("$file")
+    fi
+done < <(git ls-files -z)
+shellcheck "${scripts[@]}" || status=1
+echo "${#scripts[@]} scripts in $(($(date +%s) - started)) s"
 
 step "clang-format"
 started=$(date +%s)
@@ -74,6 +94,7 @@ EOF
 tidy() {
     local database=$1
     shift
+    # shellcheck disable=SC2016 # the script's own variables, expanded by the bash it runs in
     xargs -P "$jobs" -I{} bash -c '
         file=$1
         database=$2
@@ -88,8 +109,6 @@ tidy() {
             exit 1
         fi' _ {} "$database" "$@"
 }
-
-status=0
 
 step "clang-tidy, native build"
 started=$(date +%s)
@@ -116,7 +135,7 @@ tidy "$windows" "--extra-arg=--target=$triple" "${headers[@]}" <"$windows/lint-f
 echo "$(wc -l <"$windows/lint-files.txt") files in $(($(date +%s) - started)) s"
 
 if ((status)); then
-    echo "clang-tidy found faults (above): fix them, or suppress one where it stands with" \
-        "NOLINT(check) and the reason" >&2
+    echo "the checks found faults (above): fix them, or suppress one where it stands with" \
+        "NOLINT(check) or \"shellcheck disable=SCnnnn\" and the reason" >&2
     exit 1
 fi

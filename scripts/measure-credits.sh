@@ -64,7 +64,7 @@ sleep 3
 read -r t0 process0 main0 server0 x0 passes0 < <(sample)
 sleep "$seconds"
 read -r t1 process1 main1 server1 x1 passes1 < <(sample)
-threads=$(ls "/proc/$pid/task" | wc -l)
+threads=$(find "/proc/$pid/task" -mindepth 1 -maxdepth 1 | wc -l)
 
 awk -v t0="$t0" -v t1="$t1" -v p0="$process0" -v p1="$process1" -v m0="$main0" -v m1="$main1" \
     -v s0="$server0" -v s1="$server1" -v x0="$x0" -v x1="$x1" -v n0="$passes0" -v n1="$passes1" \

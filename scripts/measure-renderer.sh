@@ -62,7 +62,7 @@ t1=$(date +%s.%N)
 process1=$(cpuTicks "/proc/$pid/stat")
 main1=$(cpuTicks "/proc/$pid/task/$pid/stat")
 flips1=$(flips)
-threads=$(ls "/proc/$pid/task" | wc -l)
+threads=$(find "/proc/$pid/task" -mindepth 1 -maxdepth 1 | wc -l)
 
 e2e_key Escape
 e2e_poll 30 e2e__has_exited "$pid" || e2e_log "the renderer did not end on Esc"
