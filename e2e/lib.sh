@@ -35,7 +35,8 @@
 #                            screen-saver host does; e2e_wait_exit then gives PATH's exit code
 #   e2e_winpath PATH         print PATH as Windows sees it (drive Z:)
 #   e2e_unix_pids NAME       print the Unix process ids of this test's Windows programs whose
-#                            executable is named NAME (Varnolt.dll), one a line
+#                            executable is named NAME (Varnolt.dll, or a pattern such as
+#                            wineserver*, without regard to case), one a line
 # Looking and typing
 #   e2e_wait_window CAPTION SECONDS       print the X window id of a window titled CAPTION
 #                                         (exactly, case and all; not a pattern)
@@ -258,11 +259,14 @@ e2e_winpath() {
 
 e2e_unix_pids() {
     local proc program
-    # Wine names a program's Unix process after its Windows path; the prefix tells ours apart.
+    # Wine names a program's Unix process after its Windows path (or, for some 32-bit ones,
+    # their Unix path); the prefix tells ours apart. NAME may be a pattern: wineserver*.
     for proc in /proc/[0-9]*; do
+        # shellcheck disable=SC2053 # NAME is matched as a pattern
         { tr '\0' '\n' <"$proc/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
             program=$(tr '\0' '\n' <"$proc/cmdline" | head -n 1) &&
-            [[ ${program,,} == *[\\/]"${1,,}" ]] && basename "$proc"; } 2>/dev/null || true
+            [[ ${program,,} == *[\\/]${1,,} || ${program,,} == ${1,,} ]] &&
+            basename "$proc"; } 2>/dev/null || true
     done
 }
 
