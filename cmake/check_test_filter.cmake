@@ -1,7 +1,8 @@
 # Fails unless every pattern of a GoogleTest filter selects at least one test of its program,
 # so that a renamed or removed suite cannot silently drop out of a run that names it.
 #
-#   cmake -DPROGRAM=path "-DEMULATOR=cmd|arg..." "-DFILTER=Suite.*:Other*" -P check_test_filter.cmake
+#   cmake -DPROGRAM=path "-DEMULATOR=cmd|arg..." "-DFILTER=Suite.*:Other*"
+#         -P check_test_filter.cmake
 #
 # EMULATOR (empty natively) runs PROGRAM, its words separated by "|". Only the patterns before
 # a "-" (gtest's exclusions) are checked.

@@ -18,13 +18,15 @@ runs=$(($(cat "$STUB_DIR/runs") + 1))
 echo "$runs" >"$STUB_DIR/runs"
 outcome=$(sed -n "${runs}p" "$STUB_DIR/plan")
 echo "run $runs of $*"
+fault="wine: Unhandled page fault on write access to 00000000 at address 00401663"
+ulimit -c 0
 case $outcome in
     ok) exit 0 ;;
     fails) exit 3 ;;
-    fault) echo "wine: Unhandled page fault on write access to 00000000 at address 00401663" >&2; exit 5 ;;
+    fault) echo "$fault" >&2; exit 5 ;;
     overflow) echo "wine: Unhandled stack overflow at address 00000001400026F6" >&2; exit 0 ;;
-    fault-then-segv) echo "wine: Unhandled page fault on read access to 00000000" >&2; ulimit -c 0; kill -SEGV $$ ;;
-    segv) ulimit -c 0; kill -SEGV $$ ;;
+    fault-then-segv) echo "$fault" >&2; kill -SEGV $$ ;;
+    segv) kill -SEGV $$ ;;
     not-started) echo "ShellExecuteEx failed: Internal error."; exit 1 ;;
 esac
 exit 99

@@ -64,12 +64,10 @@ fi
 clang-format --dry-run --Werror "${sources[@]}"
 echo "${#sources[@]} files in $(($(date +%s) - started)) s"
 
-# configure FOLDER CMAKE_ARGUMENT...: a compile database in FOLDER, configured if it has none.
+# configure FOLDER PRESET: a compile database in FOLDER, configured by PRESET if it has none.
 configure() {
-    local folder=$1
-    shift
-    if [[ ! -f $folder/compile_commands.json ]]; then
-        cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    if [[ ! -f $1/compile_commands.json ]]; then
+        cmake --preset "$2" -B "$1" >/dev/null
     fi
 }
 
@@ -113,7 +111,7 @@ tidy() {
 step "clang-tidy, native build"
 started=$(date +%s)
 native=$buildRoot/native
-configure "$native"
+configure "$native" native
 databaseFiles "$native" >"$native/lint-files.txt"
 tidy "$native" <"$native/lint-files.txt" || status=1
 echo "$(wc -l <"$native/lint-files.txt") files in $(($(date +%s) - started)) s"
@@ -121,7 +119,7 @@ echo "$(wc -l <"$native/lint-files.txt") files in $(($(date +%s) - started)) s"
 step "clang-tidy, Windows-only files"
 started=$(date +%s)
 windows=$buildRoot/mingw-x86_64
-configure "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake"
+configure "$windows" mingw-x86_64
 databaseFiles "$windows" | comm -23 - "$native/lint-files.txt" >"$windows/lint-files.txt"
 # clang takes the target from the compiler's name in the database but looks for the C++
 # headers in its own places; the MinGW compiler says where its own lie.

@@ -27,7 +27,10 @@ case $what in
         seconds=${3:-10}; settle=3 ;;
     *) echo "$usage" >&2; exit 2 ;;
 esac
-[[ $seconds =~ ^[1-9][0-9]*$ ]] || { echo "measure.sh: SECONDS must be a whole number" >&2; exit 2; }
+if [[ ! $seconds =~ ^[1-9][0-9]*$ ]]; then
+    echo "measure.sh: SECONDS must be a whole number" >&2
+    exit 2
+fi
 export VARNOLT_E2E_BUDGET=$((seconds + 90))
 # shellcheck source=../e2e/lib.sh
 source "$root/e2e/lib.sh"
