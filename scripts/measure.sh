@@ -18,15 +18,16 @@ set -euo pipefail
 usage="usage: measure.sh renderer RENDERER [SECONDS] | measure.sh credits HOST RENDERER [SECONDS]"
 root=$(cd "$(dirname "$0")/.." && pwd)
 what=${1:-}
-shift || true
-case $what in
-    renderer)
-        renderer=$(readlink -f "${1:?$usage}"); seconds=${2:-8}; settle=2 ;;
-    credits)
-        host=$(readlink -f "${1:?$usage}"); renderer=$(readlink -f "${2:?$usage}")
-        seconds=${3:-10}; settle=3 ;;
+case $what:$# in
+    renderer:[23]) renderer=$2; seconds=${3:-8}; settle=2 ;;
+    credits:[34]) host=$2; renderer=$3; seconds=${4:-10}; settle=3 ;;
     *) echo "$usage" >&2; exit 2 ;;
 esac
+for file in "$renderer" ${host:+"$host"}; do
+    [[ -f $file ]] || { echo "measure.sh: no program at $file" >&2; exit 2; }
+done
+renderer=$(realpath "$renderer")
+[[ -z ${host:-} ]] || host=$(realpath "$host")
 if [[ ! $seconds =~ ^[1-9][0-9]*$ ]]; then
     echo "measure.sh: SECONDS must be a whole number" >&2
     exit 2
