@@ -4,6 +4,7 @@
 #
 # Environment: VARNOLT_PACKAGES (the folder of the packages, a full path: ctest runs the tests
 # in the build folder), VARNOLT_VERSION (their version).
+# shellcheck shell=bash disable=SC2034 # its variables are read by the tests that source it
 
 # Without a folder of packages there is nothing to test: the test ends as skipped (77).
 if [[ -z ${VARNOLT_PACKAGES:-} ]]; then

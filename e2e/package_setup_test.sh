@@ -47,7 +47,7 @@ for run in upgrade again; do
 done
 # What an upgrade cannot keep its promises with, it refuses with nothing changed.
 while IFS='|' read -r what expected program args; do
-    package_run_silent "${!program}" $args
+    package_run_silent "${!program}" ${args:+"$args"}
     e2e_expect_eq "exit code of the setup given $what" "$expected" "$PACKAGE_STATUS"
 done <<CASES
 another folder|2|setup|/D=C:\\Elsewhere
@@ -67,8 +67,8 @@ e2e_expect_eq "the uninstaller's FileDescription" "Varnolt uninstaller" \
     "$(e2e_probe file-version "$(e2e_winpath "$uninstaller")" FileDescription)"
 cmp -s "$E2E_DIR/win64/LICENSE.txt" "$folder/LICENSE.txt" || e2e_fail "no licence beside the uninstaller"
 [[ ! -e $WINEPREFIX/drive_c/Program\ Files/Varnolt ]] || e2e_fail "the upgrade moved to Program Files"
-left=$(cd "$system32" && ls -d Varnolt.* ; cd "$folder" && ls)
-e2e_expect_eq "files of ours" "Varnolt.dll Varnolt.scr LICENSE.txt uninstall.exe" "$(echo $left)"
+mapfile -t left < <(cd "$system32" && ls -d Varnolt.*; cd "$folder" && ls)
+e2e_expect_eq "files of ours" "Varnolt.dll Varnolt.scr LICENSE.txt uninstall.exe" "${left[*]}"
 while IFS='|' read -r key name expected; do
     e2e_expect_eq "$key\\$name" "$expected" "$(package_reg_value "$key" "$name" /reg:64 || echo '(none)')"
 done <<EXPECTED
