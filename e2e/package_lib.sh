@@ -206,6 +206,7 @@ package_as_plain_account() {
     for tool in run prefix; do
         printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$asAccount" "$account/wine/$tool" >"$account/$tool"
     done
+    # shellcheck disable=SC2016 # $1 and $2 are the written script's own arguments
     printf '#!/bin/sh\nif [ "$1" = remove ]; then\n    %s "%s" stop "$2"\n    chown -R 0:0 "$2"\n    exec "%s" remove "$2"\nfi\nexec %s "%s" "$@"\n' \
         "$asAccount" "$account/wine/prefix" "$real/prefix" "$asAccount" "$account/wine/prefix" >"$account/prefix"
     chmod +x "$account/run" "$account/prefix"
