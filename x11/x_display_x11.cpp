@@ -273,7 +273,10 @@ std::vector<Monitor> monitorsOf(Display* display, int screen) {
             XRRFreeMonitors(info);
         }
     }
-    if (monitors.empty() && XineramaQueryExtension(display, &eventBase, &errorBase) != 0 &&
+    // A server whose screens are joined by Xinerama itself (Xephyr +xinerama) gives RandR
+    // one monitor of the first screen's size; its Xinerama heads are then the true ones.
+    std::vector<Monitor> heads;
+    if (XineramaQueryExtension(display, &eventBase, &errorBase) != 0 &&
         XineramaIsActive(display) != 0) {
         int count = 0;
         std::unique_ptr<XineramaScreenInfo, XFreeDeleter> info(
@@ -282,13 +285,16 @@ std::vector<Monitor> monitorsOf(Display* display, int screen) {
             const Monitor m{info.get()[i].x_org, info.get()[i].y_org, info.get()[i].width,
                             info.get()[i].height};
             // Cloned outputs are listed once each; one window covers them.
-            const bool seen = std::any_of(monitors.begin(), monitors.end(), [&](const Monitor& o) {
+            const bool seen = std::any_of(heads.begin(), heads.end(), [&](const Monitor& o) {
                 return o.x == m.x && o.y == m.y && o.width == m.width && o.height == m.height;
             });
             if (!seen) {
-                monitors.push_back(m);
+                heads.push_back(m);
             }
         }
+    }
+    if (heads.size() > monitors.size()) {
+        monitors = heads;
     }
     if (monitors.empty()) {
         monitors.push_back({0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)});
