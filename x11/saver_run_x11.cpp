@@ -20,6 +20,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xpresent.h>
 #include <X11/keysym.h>
 
 #include "cooling_map.h"
@@ -36,6 +37,9 @@ namespace {
 
 // A pointer move of more than this many pixels ends --fullscreen; less is a nudged desk.
 constexpr int kPointerSlackPixels = 10;
+// A vblank that has not come this long after it was asked for: the server's Present does not
+// pace this window, so the run goes by its own deadlines.
+constexpr int64_t kVblankPatienceNs = 250000000;
 // Stray X errors tolerated before the run gives up: each frame that fails would fail again.
 constexpr int kMostStrayErrors = 100;
 
@@ -105,6 +109,11 @@ struct Run {
     bool fullscreen = false;
     int pointerX = 0;
     int pointerY = 0;
+    // Present's vblank events pace the frames where the server has them.
+    int presentOpcode = -1;
+    bool vblankAsked = false;
+    int64_t vblankAskedNs = 0;
+    bool vblankCame = false;
 
     SaverWindow* find(Window window) const {
         for (const auto& w : windows) {
@@ -304,6 +313,16 @@ void closeRun(Run& run) {
 
 // The exit status an event ends the run with, if it does.
 std::optional<int> handleEvent(Run& run, XEvent& event) {
+    if (event.type == GenericEvent && event.xcookie.extension == run.presentOpcode) {
+        if (XGetEventData(run.display, &event.xcookie) != 0) {
+            if (event.xcookie.evtype == PresentCompleteNotify) {
+                run.vblankCame = true;
+                run.vblankAsked = false;
+            }
+            XFreeEventData(run.display, &event.xcookie);
+        }
+        return std::nullopt;
+    }
     if (event.type == run.extensions.sharedMemoryEvent) {
         const auto& done = reinterpret_cast<const XShmCompletionEvent&>(event);
         for (const auto& w : run.windows) {
@@ -394,9 +413,33 @@ std::optional<int> afterStrayErrors(Run& run, int strays) {
     return std::nullopt;
 }
 
+// Present's vblank events, for the first window (every window of a run shares one clock).
+void startVblankEvents(Run& run) {
+    int eventBase = 0;
+    int errorBase = 0;
+    if (getenv("VARNOLT_NO_PRESENT") != nullptr ||
+        XPresentQueryExtension(run.display, &run.presentOpcode, &eventBase, &errorBase) == 0) {
+        run.presentOpcode = -1;
+        return;
+    }
+    XErrorTrap trap(run.display);
+    XPresentSelectInput(run.display, run.windows.front()->window(), PresentCompleteNotifyMask);
+    if (trap.failed()) {
+        run.presentOpcode = -1;
+    }
+}
+
+// Asks for an event at the next vblank of the first window's monitor.
+void askForVblank(Run& run, int64_t now) {
+    XPresentNotifyMSC(run.display, run.windows.front()->window(), 0, 0, 1, 0);
+    run.vblankAsked = true;
+    run.vblankAskedNs = now;
+}
+
 int frameLoop(Run& run) {
     FramePacer pacer;
     pacer.restart(nowNs());
+    startVblankEvents(run);
     int strays = strayXErrors();
     pollfd waits[2] = {{ConnectionNumber(run.display), POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
     for (;;) {
@@ -419,7 +462,15 @@ int frameLoop(Run& run) {
         for (const auto& w : run.windows) {
             drawing = drawing || run.drawing(*w);
         }
-        if (drawing && now >= pacer.dueNs()) {
+        const bool byVblank = run.presentOpcode >= 0;
+        if (byVblank && run.vblankAsked && now - run.vblankAskedNs > kVblankPatienceNs) {
+            run.presentOpcode = -1;
+            run.vblankAsked = false;
+            pacer.restart(now);
+            continue;
+        }
+        const bool due = byVblank ? run.vblankCame : now >= pacer.dueNs();
+        if (drawing && due) {
             for (const auto& w : run.windows) {
                 // A window whose last frame the server has not read yet skips this one.
                 if (run.drawing(*w) && w->ready()) {
@@ -427,11 +478,18 @@ int frameLoop(Run& run) {
                 }
             }
             pacer.frameShown(now);
+            run.vblankCame = false;
+            continue;
+        }
+        if (byVblank && drawing && !run.vblankAsked) {
+            askForVblank(run, now);
             continue;
         }
         timespec wait{};
         if (drawing) {
-            const int64_t left = pacer.dueNs() - now;
+            // By vblank: the event wakes the loop; the deadline only notices one that is lost.
+            const int64_t left = byVblank ? run.vblankAskedNs + kVblankPatienceNs + 1 - now
+                                          : pacer.dueNs() - now;
             wait.tv_sec = static_cast<time_t>(left / 1000000000);
             wait.tv_nsec = static_cast<long>(left % 1000000000);
         }
