@@ -57,8 +57,8 @@ bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensav
     // --help or --version anywhere answers at once, whatever else is wrong.
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        parsed.help = parsed.help || argument == "--help" || argument == "-help" ||
-                      argument == "-h";
+        parsed.help =
+            parsed.help || argument == "--help" || argument == "-help" || argument == "-h";
         parsed.version = parsed.version || argument == "--version" || argument == "-version";
     }
     if (parsed.help || parsed.version) {
@@ -71,8 +71,8 @@ bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensav
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.size() < 2 || argument[0] != '-' || argument == "--") {
-            return fail(error, "unexpected argument " + quoted(argument) +
-                                   "; varnolt takes options only");
+            return fail(error,
+                        "unexpected argument " + quoted(argument) + "; varnolt takes options only");
         }
         // -name and --name alike; the value follows as the next argument or after '='.
         std::string name = argument.substr(argument[1] == '-' ? 2 : 1);
@@ -92,9 +92,7 @@ bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensav
             *into = *value;
             return true;
         };
-        auto noValue = [&] {
-            return value ? fail(error, spelt + " takes no value") : true;
-        };
+        auto noValue = [&] { return value ? fail(error, spelt + " takes no value") : true; };
         std::string text;
         if (name == "window-id") {
             if (!takeValue(&text)) {
@@ -102,8 +100,10 @@ bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensav
             }
             givenId = parseWindowId(text);
             if (!givenId) {
-                return fail(error, "--window-id must be a window id, 0x and hexadecimal digits "
-                                   "or decimal, not " + quoted(text));
+                return fail(error,
+                            "--window-id must be a window id, 0x and hexadecimal digits "
+                            "or decimal, not " +
+                                quoted(text));
             }
         } else if (name == "root") {
             if (!noValue()) {
@@ -140,8 +140,10 @@ bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensav
             const std::optional<uint64_t> frame =
                 isDigits(text, "0123456789") ? parseNumber(text, 10, kMaxHoldFrame) : std::nullopt;
             if (!frame) {
-                return fail(error, "--hold-frame must be a frame number from 0 to 2147483647, "
-                                   "not " + quoted(text));
+                return fail(error,
+                            "--hold-frame must be a frame number from 0 to 2147483647, "
+                            "not " +
+                                quoted(text));
             }
             parsed.holdFrame = static_cast<int64_t>(*frame);
         } else {

@@ -32,8 +32,8 @@ DisplayExtensions queryExtensions(Display* display) {
     return extensions;
 }
 
-SaverWindow::SaverWindow(Display* display, DisplayExtensions& extensions,
-                         const WindowShape& shape, Pixels desktop, const CoolingMap& cooling)
+SaverWindow::SaverWindow(Display* display, DisplayExtensions& extensions, const WindowShape& shape,
+                         Pixels desktop, const CoolingMap& cooling)
     : display_(display),
       extensions_(extensions),
       shape_(shape),
@@ -57,9 +57,8 @@ SaverWindow::~SaverWindow() {
 
 void SaverWindow::restart() {
     effect_ = std::make_unique<BurnEffect>();
-    effect_->init(frame_.data(), DesktopPixels(desktop_.width, desktop_.height,
-                                               desktop_.bytes.data()),
-                  cooling_);
+    effect_->init(frame_.data(),
+                  DesktopPixels(desktop_.width, desktop_.height, desktop_.bytes.data()), cooling_);
     frameNumber_ = -1;
 }
 
@@ -98,13 +97,13 @@ void SaverWindow::createPresentation() {
     const int width = clientScaled_ ? view_.windowWidth : view_.box.width;
     const int height = clientScaled_ ? view_.windowHeight : view_.box.height;
     if (extensions_.sharedMemory) {
-        image_ = XShmCreateImage(display_, shape_.visual, static_cast<unsigned>(depth), ZPixmap,
-                                 nullptr, &segment_, static_cast<unsigned>(width),
-                                 static_cast<unsigned>(height));
+        image_ =
+            XShmCreateImage(display_, shape_.visual, static_cast<unsigned>(depth), ZPixmap, nullptr,
+                            &segment_, static_cast<unsigned>(width), static_cast<unsigned>(height));
         if (image_ != nullptr) {
-            segment_.shmid = shmget(IPC_PRIVATE,
-                                    static_cast<std::size_t>(image_->bytes_per_line) * height,
-                                    IPC_CREAT | 0600);
+            segment_.shmid =
+                shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * height,
+                       IPC_CREAT | 0600);
             void* address = segment_.shmid >= 0 ? shmat(segment_.shmid, nullptr, 0) : nullptr;
             if (address != nullptr && address != reinterpret_cast<void*>(-1)) {
                 segment_.shmaddr = image_->data = static_cast<char*>(address);
@@ -132,9 +131,9 @@ void SaverWindow::createPresentation() {
         }
     }
     if (image_ == nullptr) {
-        image_ = XCreateImage(display_, shape_.visual, static_cast<unsigned>(depth), ZPixmap, 0,
-                              nullptr, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), 32, 0);
+        image_ =
+            XCreateImage(display_, shape_.visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+                         static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
         // The converters write least significant byte first; Xlib swaps for a server that
         // wants the other order.
         image_->byte_order = LSBFirst;

@@ -72,9 +72,9 @@ PixelFormat formatOfDepth(Display* display, int screen, int depth) {
 std::optional<Pixels> imageToPixels(XImage* image, PixelFormat format) {
     format.bitsPerPixel = image->bits_per_pixel;
     format.msbFirst = image->byte_order == MSBFirst;
-    Pixels pixels{image->width, image->height,
-                  std::vector<unsigned char>(static_cast<std::size_t>(image->width) *
-                                             image->height * 3)};
+    Pixels pixels{
+        image->width, image->height,
+        std::vector<unsigned char>(static_cast<std::size_t>(image->width) * image->height * 3)};
     if (!readPixelsAsBgr(reinterpret_cast<const uint8_t*>(image->data), image->bytes_per_line,
                          image->width, image->height, format, pixels.bytes.data())) {
         return std::nullopt;
@@ -145,8 +145,8 @@ std::optional<WindowShape> shapeOf(Display* display, Window window, std::string*
     shape.format.depth = attributes.depth;
     shape.format.bitsPerPixel = bitsPerPixelOfDepth(display, attributes.depth);
     const Visual* visual = attributes.visual;
-    const bool trueColour = visual != nullptr &&
-                            (visual->c_class == TrueColor || visual->c_class == DirectColor);
+    const bool trueColour =
+        visual != nullptr && (visual->c_class == TrueColor || visual->c_class == DirectColor);
     if (trueColour) {
         shape.format.redMask = static_cast<uint32_t>(visual->red_mask);
         shape.format.greenMask = static_cast<uint32_t>(visual->green_mask);
@@ -182,8 +182,8 @@ Window virtualRoot(Display* display, int screen) {
         unsigned long items = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, children[i], vroot, 0, 1, False, XA_WINDOW, &type,
-                               &format, &items, &after, &data) == Success &&
+        if (XGetWindowProperty(display, children[i], vroot, 0, 1, False, XA_WINDOW, &type, &format,
+                               &items, &after, &data) == Success &&
             data != nullptr) {
             std::unique_ptr<unsigned char, XFreeDeleter> value(data);
             if (type == XA_WINDOW && format == 32 && items == 1) {
@@ -263,7 +263,8 @@ std::vector<Monitor> monitorsOf(Display* display, int screen) {
     int major = 0;
     int minor = 0;
     if (XRRQueryExtension(display, &eventBase, &errorBase) != 0 &&
-        XRRQueryVersion(display, &major, &minor) != 0 && (major > 1 || (major == 1 && minor >= 5))) {
+        XRRQueryVersion(display, &major, &minor) != 0 &&
+        (major > 1 || (major == 1 && minor >= 5))) {
         int count = 0;
         XRRMonitorInfo* info = XRRGetMonitors(display, root, True, &count);
         for (int i = 0; i < count; ++i) {
