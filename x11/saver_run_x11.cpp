@@ -67,6 +67,9 @@ bool installSignalHandlers() {
             return false;
         }
     }
+    // A display that went away shows as a failed write, which Xlib reports as a lost
+    // connection with a message, rather than as a silent death by SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     return true;
 }
 
