@@ -162,7 +162,7 @@ Pixels desktopFor(const Run& run, const WindowShape& shape, const std::optional<
     PictureFile sample;
     std::string error;
     if (!loadSampleDesktop(&sample, fitNeeds(Fit::cover, box), &error)) {
-        return fitted(Pixels{}, Fit::cover, box);  // black; the build checks the sample reads
+        return fitted(Pixels{}, Fit::cover, box);  // black; a test checks that the sample reads
     }
     return fitPixels(sample.pixels().data(), sample.width(), sample.height(), sample.fullWidth(),
                      sample.fullHeight(), Fit::cover, box);
