@@ -159,6 +159,11 @@ void SaverWindow::createImage(int width, int height) {
         XInitImage(image_);
         image_->data = static_cast<char*>(
             std::calloc(static_cast<std::size_t>(image_->bytes_per_line) * height, 1));
+        // Without the memory (a huge window scaled on the client) the window stays as it is.
+        if (image_->data == nullptr) {
+            XDestroyImage(image_);
+            image_ = nullptr;
+        }
     }
 }
 

@@ -73,7 +73,10 @@ private:
     void createScaling();
     void destroyScaling();
     uint32_t* frame() {
-        return direct_ ? reinterpret_cast<uint32_t*>(image_->data) : frame_.data();
+        if (!direct_) {
+            return frame_.data();
+        }
+        return image_ != nullptr ? reinterpret_cast<uint32_t*>(image_->data) : nullptr;
     }
     void putFrame();
 
