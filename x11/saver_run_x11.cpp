@@ -284,7 +284,9 @@ bool setUpGivenWindow(Run& run, Window window, bool isRoot, std::string* error) 
         XSelectInput(run.display, window,
                      StructureNotifyMask | VisibilityChangeMask | ExposureMask);
         if (trap.failed()) {
-            *error = "cannot watch window " + std::to_string(window);
+            char id[32];
+            std::snprintf(id, sizeof id, "0x%lx", window);
+            *error = std::string("window ") + id + " cannot be watched (it went away)";
             return false;
         }
     }
