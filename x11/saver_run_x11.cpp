@@ -480,7 +480,7 @@ int frameLoop(Run& run) {
         if (drawing && due) {
             for (const auto& w : run.windows) {
                 // A window whose last frame the server has not read yet skips this one.
-                if (run.drawing(*w) && w->ready()) {
+                if (run.drawing(*w) && w->readyForFrame()) {
                     w->showNextFrame();
                 }
             }

@@ -264,6 +264,7 @@ void SaverWindow::putFrame() {
     if (shared_) {
         XShmPutImage(display_, target, gc_, image_, left, top, 0, 0, width, height, True);
         pendingCompletion_ = true;
+        framesWaited_ = 0;
     } else {
         XPutImage(display_, target, gc_, image_, left, top, 0, 0, width, height);
     }
