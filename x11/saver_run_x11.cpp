@@ -269,6 +269,15 @@ bool setUpOwnWindow(Run& run, std::string* error) {
 }
 
 bool setUpGivenWindow(Run& run, Window window, bool isRoot, std::string* error) {
+    // Its events are asked for before its state is read, so that a window mapped or resized
+    // in between is not missed. A window that does not exist fails here and in shapeOf,
+    // which says so.
+    {
+        XErrorTrap trap(run.display);
+        XSelectInput(run.display, window,
+                     StructureNotifyMask | VisibilityChangeMask | ExposureMask);
+        static_cast<void>(trap.failed());
+    }
     const std::optional<WindowShape> shape = shapeOf(run.display, window, error);
     if (!shape) {
         return false;
@@ -278,17 +287,6 @@ bool setUpGivenWindow(Run& run, Window window, bool isRoot, std::string* error) 
     if (isRoot && run.grab && run.picture == nullptr) {
         screen =
             readDrawable(run.display, run.root, shape->x, shape->y, shape->width, shape->height);
-    }
-    {
-        XErrorTrap trap(run.display);
-        XSelectInput(run.display, window,
-                     StructureNotifyMask | VisibilityChangeMask | ExposureMask);
-        if (trap.failed()) {
-            char id[32];
-            std::snprintf(id, sizeof id, "0x%lx", window);
-            *error = std::string("window ") + id + " cannot be watched (it went away)";
-            return false;
-        }
     }
     addWindow(run, *shape, desktopFor(run, *shape, screen, false));
     return true;
