@@ -39,7 +39,6 @@ SaverWindow::SaverWindow(Display* display, DisplayExtensions& extensions, const 
       shape_(shape),
       desktop_(std::move(desktop)),
       cooling_(cooling),
-      effect_(std::make_unique<BurnEffect>()),
       convert_(chooseWindowConverter(shape.format)),
       view_(viewOf(shape.width, shape.height)) {
     mapped = shape.viewable;
@@ -84,7 +83,7 @@ void SaverWindow::showNextFrame() {
     if (image_ == nullptr) {
         return;
     }
-    if (frameNumber_ >= 0) {
+    if (frameNumber_ >= 0 && effect_) {
         effect_->renderFrame(frame());
     }
     ++frameNumber_;

@@ -96,7 +96,7 @@ private:
     WindowShape shape_;
     Pixels desktop_;
     CoolingMap cooling_;
-    std::unique_ptr<BurnEffect> effect_;
+    std::unique_ptr<BurnEffect> effect_;  // made afresh by each restart()
     // The frame, unless the effect draws it straight into the image (direct_).
     std::vector<uint32_t> frame_;
     int64_t frameNumber_ = -1;  // the frame drawn last, -1 before restart()
