@@ -468,7 +468,11 @@ int frameLoop(Run& run) {
             drawing = drawing || run.drawing(*w);
         }
         const bool byVblank = run.presentOpcode >= 0;
-        if (byVblank && run.vblankAsked && now - run.vblankAskedNs > kVblankPatienceNs) {
+        if (!drawing) {
+            // A hidden window's vblank may come late or not at all (it is on no monitor); the
+            // wait counts again when drawing does.
+            run.vblankAsked = false;
+        } else if (byVblank && run.vblankAsked && now - run.vblankAskedNs > kVblankPatienceNs) {
             run.presentOpcode = -1;
             run.vblankAsked = false;
             pacer.restart(now);
