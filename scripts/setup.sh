@@ -11,6 +11,7 @@ packages=(
   xvfb xserver-xephyr xdotool x11-utils x11-xserver-utils imagemagick fonts-noto-cjk ffmpeg
   nsis zip unzip
   shellcheck
+  libx11-dev libxext-dev libxrender-dev libxpresent-dev libxrandr-dev libxinerama-dev
 )
 
 if [ "$(id -u)" -ne 0 ]; then
