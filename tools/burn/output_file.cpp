@@ -363,6 +363,10 @@ bool OutputFile::copyIntoTarget(std::string* error) {
     if (to < 0) {
         return failWriting(error, path_, errno);
     }
+    // The permission bits only, as for a replaced file: a writer privileged to keep set-ID bits
+    // (root) would otherwise leave them on; anyone else's write clears them anyway, and a
+    // refusal (the file is another user's) changes nothing.
+    static_cast<void>(fchmod(to, mode_) == 0);
     std::vector<char> buffer(1 << 16);
     off_t size = 0;
     int saved = 0;

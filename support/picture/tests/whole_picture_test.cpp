@@ -123,6 +123,27 @@ TEST(WholePicture, JpegIsTurnedUprightByItsExifOrientation) {
     }
 }
 
+TEST(WholePicture, JpegOrientationIsFoundPastAnXmpSegment) {
+    if (!PictureFile::readsJpeg()) {
+        GTEST_SKIP() << "this build reads no JPEG";
+    }
+    const RawPicture upright = squares();
+    Bytes jpeg = testing::withExifOrientation(testing::encodeJpeg(storedFor(upright, 6)), 6);
+    // Editors write their XMP packet, also an APP1 segment, ahead of the camera's Exif one.
+    static const char kXmp[] = "http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>";
+    const unsigned char length = sizeof kXmp - 1 + 2;
+    Bytes segment{0xFF, 0xE1, 0, length};
+    segment.insert(segment.end(), kXmp, kXmp + sizeof kXmp - 1);
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    ScratchFolder folder;
+    testing::writeFile(folder.file("photo.jpg"), jpeg);
+    PictureFile whole;
+    std::string error;
+    ASSERT_TRUE(whole.loadWhole(folder.file("photo.jpg"), NeededSize(), &error)) << error;
+    EXPECT_EQ(whole.orientation(), 6);
+    expectSquaresLike(whole, upright);
+}
+
 TEST(WholePicture, JpegShrinksWhileDecodingNoFurtherThanNeeded) {
     if (!PictureFile::readsJpeg()) {
         GTEST_SKIP() << "this build reads no JPEG";

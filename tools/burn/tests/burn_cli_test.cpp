@@ -118,10 +118,12 @@ TEST(BurnCli, BadInputEndsWithStatusTwoAndWritesNothing) {
                        testing::encodePng(testing::patternPicture(8, 8)));
     testing::writeFile(folder.file("old/frame-00600.png"), std::string("earlier"));
     testing::writeFile(folder.file("old/notes.txt"), std::string("kept"));
+    std::filesystem::create_symlink("frame-00600.png", folder.file("old/frame-link.gif"));
     const std::vector<std::string> inputs = {"alias.raw",    "cut.png",   "dangling",
                                              "dangling.gif", "folder",    "good.png",
                                              "linked",       "notes.txt", "old"};
-    const std::vector<std::string> oldFrames = {"frame-00000.png", "frame-00600.png", "notes.txt"};
+    const std::vector<std::string> oldFrames = {"frame-00000.png", "frame-00600.png",
+                                                "frame-link.gif", "notes.txt"};
 
     const std::string good = folder.file("good.png");
     const std::string out = folder.file("frames");
@@ -157,6 +159,13 @@ TEST(BurnCli, BadInputEndsWithStatusTwoAndWritesNothing) {
          {good, "--out", out, "--gif", folder.file("no/burn.gif")},
          "cannot write"},
         {"gif is a folder", {good, "--out", out, "--gif", folder.file("folder")}, "it is a folder"},
+        // The user's own empty folder stays, though the run leaves nothing in it.
+        {"gif in a missing folder, frames into the user's empty folder",
+         {good, "--out", folder.file("folder"), "--gif", folder.file("no/burn.gif")},
+         "cannot write"},
+        {"gif is a link to a frame file",
+         {good, "-o", old, "-n", "600", "-e", "600", "--gif", folder.file("old/frame-link.gif")},
+         "is a frame file of --out"},
         {"gif is a link to nothing",
          {good, "--out", out, "--gif", folder.file("dangling.gif")},
          "it is a link to 'gone.gif', which does not exist"},

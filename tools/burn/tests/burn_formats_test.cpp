@@ -52,6 +52,25 @@ double psnr(const Bytes& a, const Bytes& b) {
     return error == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / error);
 }
 
+// Where a decoded frame differs from the frame it shows by more than `most` in a channel: the
+// first such pixel and how many there are, or "" when none does.
+std::string pixelsOffBy(const Bytes& shown, const Bytes& frame, int width, int most) {
+    std::size_t wrong = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        if (std::abs(shown[i] - frame[i]) > most && wrong++ == 0) {
+            first = i;
+        }
+    }
+    if (wrong == 0) {
+        return "";
+    }
+    const std::size_t pixel = first / 3;
+    return std::to_string(wrong) + " channels, the first at " + std::to_string(pixel % width) +
+           ", " + std::to_string(pixel / width) + " (channel " + std::to_string(first % 3) +
+           "): " + std::to_string(shown[first]) + " for " + std::to_string(frame[first]);
+}
+
 // The image rectangles of a GIF's frames, from their descriptors: left, top, width, height.
 std::vector<std::array<int, 4>> gifRectangles(const Bytes& gif) {
     std::vector<std::array<int, 4>> rectangles;
@@ -89,7 +108,14 @@ TEST(BurnFormats, AnimationsKeepTheBurnsPace) {
     const struct {
         int frames;
         int every;
-    } cases[] = {{12, 1}, {13, 2}, {20, 3}, {9, 4}, {61, 30}, {0, 30}};
+    } cases[] = {{12, 1},
+                 {13, 2},
+                 {20, 3},
+                 {9, 4},
+                 {61, 30},
+                 {0, 30},
+                 // A frame longer than a GIF's delay field holds (655.35 s).
+                 {0, 40000}};
     for (const auto& c : cases) {
         SCOPED_TRACE("--frames " + std::to_string(c.frames) + " --every " +
                      std::to_string(c.every));
@@ -176,8 +202,12 @@ TEST(BurnFormats, GifDithersGradientsAndStoresOnlyWhatChanged) {
         }
     }
     EXPECT_LT(worst, 2) << "a 16 x 16 patch's mean colour is off by " << worst;
+    // Pixel by pixel, each channel within what dithering allows: half a step of the palette,
+    // 8 levels for 256 colours spread over red and green, and the 6 levels of error a pixel
+    // receives at most. An unchanged pixel keeps its dithered colour, so the bound holds in
+    // every frame; a wrong colour inside a stored rectangle breaks it.
     for (std::size_t f = 0; f < frames.size(); ++f) {
-        EXPECT_GT(psnr(gif.frames[f], frames[f]), 32) << "frame " << f;
+        EXPECT_EQ(pixelsOffBy(gif.frames[f], frames[f], 1024, 8 + 6), "") << "frame " << f;
     }
 
     const auto rectangles = gifRectangles(file);
@@ -191,6 +221,33 @@ TEST(BurnFormats, GifDithersGradientsAndStoresOnlyWhatChanged) {
         EXPECT_LT(width * height, 1024 * 768 / 8);
         EXPECT_TRUE(left < 512 && left + width > 512 && top < 384 && top + height > 384);
     }
+}
+
+// 256 flat colours far apart, and a 257th two levels from one of them: the GIF's first frame
+// holds 256 colours, so only those two may share one, each shown a level off.
+TEST(BurnFormats, GifOfOneColourTooManyMergesTheNearestTwo) {
+    RawPicture picture{1024, 768, 3, {}};
+    for (int y = 0; y < 768; ++y) {
+        for (int x = 0; x < 1024; ++x) {
+            const int patch = y / 48 * 16 + x / 64;
+            const bool nearTwin = patch == 0 && x >= 32;
+            picture.pixels.insert(
+                picture.pixels.end(),
+                {static_cast<unsigned char>(patch / 64 * 85),
+                 static_cast<unsigned char>(patch / 8 % 8 * 36 + 3),
+                 static_cast<unsigned char>(patch % 8 * 36 + (nearTwin ? 5 : 3))});
+        }
+    }
+    ScratchFolder folder;
+    testing::writeFile(folder.file("patches.png"), testing::encodePng(picture));
+    const ProgramResult run = burn({folder.file("patches.png"), "-n", "0", "-g",
+                                    folder.file("burn.gif"), "-o", folder.file("frames")});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const Animation gif = testing::gifFrames(testing::readFile(folder.file("burn.gif")));
+    const std::vector<Bytes> frames = pngFrames(folder.file("frames"), 1024, 768);
+    ASSERT_EQ(gif.frames.size(), 1u);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(pixelsOffBy(gif.frames[0], frames[0], 1024, 1), "");
 }
 
 TEST(BurnFormats, WebpIsLossyAtTheQualityAsked) {

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -43,6 +45,16 @@ TEST(BurnManners, StandardStreamsForThePictureAndTheOutputs) {
     const ProgramResult piped = fromInput.wait(std::chrono::seconds(60));
     EXPECT_EQ(piped.exitStatus, 0) << piped.err;
     EXPECT_EQ(piped.out, named.out);
+    // Read through standard input, the picture is still the picture, by any of its names.
+    std::filesystem::create_hard_link(picture, folder.file("desktop"));
+    testing::RunningProgram ontoItself(
+        burnCommand({"-", "-n", "2", "--gif", folder.file("desktop")}), "", picture);
+    const Bytes original = testing::readFile(picture);
+    const ProgramResult refused = ontoItself.wait(std::chrono::seconds(60));
+    EXPECT_EQ(refused.exitStatus, 2);
+    EXPECT_NE(refused.err.find("is the picture itself"), std::string::npos) << refused.err;
+    EXPECT_TRUE(testing::readFile(picture) == original);
+    std::filesystem::remove(folder.file("desktop"));
 
     const std::vector<std::string> common = {picture, "-n", "4", "-e", "2"};
     for (const char* option : {"--gif", "--webp", "--raw"}) {
@@ -111,7 +123,7 @@ TEST(BurnManners, ClosedPipeEndsTheRunAsSigpipe) {
 }
 
 // What a terminal on standard error shows; a pseudo-terminal stands in for it.
-std::string onTerminal(const std::vector<std::string>& args) {
+std::string onTerminal(const std::vector<std::string>& args, const std::string& stdinPath = "") {
     int terminal = -1;
     int side = -1;
     if (openpty(&terminal, &side, nullptr, nullptr, nullptr) != 0) {
@@ -119,7 +131,7 @@ std::string onTerminal(const std::vector<std::string>& args) {
         return "";
     }
     fcntl(terminal, F_SETFD, FD_CLOEXEC);
-    testing::RunningProgram program(burnCommand(args), "", "", side);
+    testing::RunningProgram program(burnCommand(args), "", stdinPath, side);
     close(side);
     ProgramResult run = program.wait(std::chrono::seconds(60));
     EXPECT_EQ(run.exitStatus, 0);
@@ -168,6 +180,22 @@ TEST(BurnManners, TerminalGetsASummaryLineUnlessQuiet) {
     EXPECT_TRUE(onTerminal({folder.file("photo.jpg"), "-n", "3", "-o", frames, "--fit", "contain",
                             "--overwrite"})
                     .find("orientation") == std::string::npos);
+
+    // A run of frame 0 alone, its picture arriving late through a pipe, so that the progress
+    // line is due (after half a second) when that frame is done.
+    const std::string pipe = folder.file("pipe");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const int feed = open(pipe.c_str(), O_RDWR | O_CLOEXEC);  // the program's open then returns
+    ASSERT_GE(feed, 0);
+    std::thread feeder([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        const Bytes png = testing::readFile(folder.file("desktop.png"));
+        EXPECT_EQ(write(feed, png.data(), png.size()), static_cast<ssize_t>(png.size()));
+        close(feed);
+    });
+    shown = onTerminal({"-", "-n", "0", "-o", frames, "--overwrite"}, pipe);
+    feeder.join();
+    EXPECT_NE(shown.find("varnolt-burn: 1 frame saved, 1 file, "), std::string::npos) << shown;
 }
 
 TEST(BurnManners, TerminalIsNeitherPictureNorAnimation) {
@@ -214,23 +242,27 @@ TEST(BurnManners, EarlierRunsFramesAreRefusedOrRemovedWithOverwrite) {
     // Beside them a file of the user's, and frame files of other forms.
     testing::writeFile(frames + "/notes.txt", std::string("mine"));
     testing::writeFile(frames + "/frame-1.png", std::string("other width"));
+    testing::writeFile(frames + "/frame-000010.png", std::string("a wider run's frame 10"));
+    // Names of the form without its number are the user's.
+    testing::writeFile(frames + "/frame-.png", std::string("mine too"));
     const std::vector<std::string> before = namesIn(frames);
 
     const ProgramResult refused =
         burn({folder.file("desktop.png"), "-n", "25", "-e", "10", "-o", frames});
     EXPECT_EQ(refused.exitStatus, 2);
-    EXPECT_NE(refused.err.find("holds 5 frame files that this run would not write "
-                               "(frame-00030.png ... frame-1.png)"),
+    EXPECT_NE(refused.err.find("holds 6 frame files that this run would not write "
+                               "(frame-000010.png ... frame-1.png)"),
               std::string::npos)
         << refused.err;
     EXPECT_EQ(namesIn(frames), before);
 
-    const ProgramResult replaced =
-        burn({folder.file("desktop.png"), "-n", "25", "-e", "10", "-o", frames, "--overwrite"});
+    // A GIF among the frames is no frame file.
+    const ProgramResult replaced = burn({folder.file("desktop.png"), "-n", "25", "-e", "10", "-o",
+                                         frames, "--overwrite", "--gif", frames + "/burn.gif"});
     EXPECT_EQ(replaced.exitStatus, 0) << replaced.err;
-    EXPECT_EQ(namesIn(frames),
-              (std::vector<std::string>{"frame-00000.png", "frame-00010.png", "frame-00020.png",
-                                        "frame-00025.png", "notes.txt"}));
+    EXPECT_EQ(namesIn(frames), (std::vector<std::string>{
+                                   "burn.gif", "frame-.png", "frame-00000.png", "frame-00010.png",
+                                   "frame-00020.png", "frame-00025.png", "notes.txt"}));
 }
 
 // Video tools read frame-%05d.png from 0 without gaps: --number sequence numbers the saved

@@ -2,6 +2,7 @@
 // for each kind of bad command line.
 #include "burn_options.h"
 
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -107,6 +108,7 @@ TEST(BurnOptions, SavedSizeFromSizeOrScale) {
         {{"--size", "480"}, 480, 360},  {{"-s", "1x4096"}, 1, 4096},
         {{"--scale", "0.5"}, 512, 384}, {{"--scale", ".25"}, 256, 192},
         {{"--scale", "2"}, 2048, 1536}, {{"--scale", "4"}, 4096, 3072},
+        {{"-s", "4096x1"}, 4096, 1},    {{"--scale", "0.00066"}, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1]);
@@ -116,6 +118,15 @@ TEST(BurnOptions, SavedSizeFromSizeOrScale) {
         ASSERT_TRUE(p.ok) << p.error;
         EXPECT_EQ(p.options.width, c.width);
         EXPECT_EQ(p.options.height, c.height);
+    }
+}
+
+TEST(BurnOptions, QualityFromZeroToOneHundred) {
+    for (const char* quality : {"0", "100"}) {
+        SCOPED_TRACE(quality);
+        Parsed p = parse({"d.png", "--quality", quality, "--webp", "w.webp"});
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(p.options.quality, std::atoi(quality));
     }
 }
 
@@ -213,6 +224,11 @@ TEST(BurnOptions, RefusesBadCommandLines) {
          "--fit must be crop, contain or cover, not 'stretch'"},
         {"size of nothing", {"d", "--size", "0x10", "--gif", "g"}, "--size must give sides"},
         {"size too large", {"d", "--size", "5000", "--gif", "g"}, "--size must give sides"},
+        {"size of no height", {"d", "--size", "10x0", "--gif", "g"}, "--size must give sides"},
+        {"size too high", {"d", "--size", "1x4097", "--gif", "g"}, "--size must give sides"},
+        {"scale of no height",
+         {"d", "--scale", "0.0005", "--gif", "g"},
+         "--scale must give sides of 1 to 4096 pixels, not 1 x 0"},
         {"size not a size", {"d", "--size", "480x", "--gif", "g"}, "--size must be WIDTHxHEIGHT"},
         {"scale not a number", {"d", "--scale", "half", "--gif", "g"}, "--scale must be a number"},
         {"scale of nothing",

@@ -99,6 +99,14 @@ TEST(BurnOutputs, ExistingFilesKeepTheirLinksAndMode) {
     testing::writeFile(folder.file("sub/target.gif"), std::string("old"));
     chmod(folder.file("sub/target.gif").c_str(), 0604);
     std::filesystem::create_symlink("sub/target.gif", folder.file("link.gif"));
+    // Not even its owner's run may leave a set-user-ID picture.
+    testing::writeFile(folder.file("set-id.gif"), std::string("old"));
+    chmod(folder.file("set-id.gif").c_str(), 06755);
+    testing::writeFile(folder.file("set-id-shared.gif"), std::string("old"));
+    chmod(folder.file("set-id-shared.gif").c_str(), 06755);
+    ASSERT_EQ(link(folder.file("set-id-shared.gif").c_str(),
+                   folder.file("set-id-shared-too.gif").c_str()),
+              0);
     testing::writeFile(folder.file("lone.gif"), std::string("old"));
     chmod(folder.file("lone.gif").c_str(), 0600);
     if (geteuid() == 0) {
@@ -118,6 +126,8 @@ TEST(BurnOutputs, ExistingFilesKeepTheirLinksAndMode) {
         {"hard link to a longer file", "long.gif", "long-too.gif", 0660},
         {"symbolic link into a subfolder", "link.gif", "sub/target.gif", 0604},
         {"lone file", "lone.gif", "lone.gif", 0600},
+        {"set-user-ID and set-group-ID file", "set-id.gif", "set-id.gif", 0755},
+        {"set-ID file with another name", "set-id-shared.gif", "set-id-shared-too.gif", 0755},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
