@@ -138,7 +138,8 @@ TEST(BurnOptions, HelpFitsEightyColumnsAndNamesWhatUsersLookFor) {
     }
     EXPECT_GT(count, 10);
     for (const char* word : {"PNG", "JPEG", "BMP", "-o, --out", "-g, --gif", "-w, --webp",
-                             "-r, --raw", "--overwrite", "-f, --fit", "Exif", "-q, --quiet"}) {
+                             "-r, --raw", "--overwrite", "-f, --fit", "Exif", "-q, --quiet",
+                             "--y4m", "--lossless", "--number", "--png-level", "--stretch"}) {
         EXPECT_NE(std::string(burnUsage()).find(word), std::string::npos) << word;
     }
     EXPECT_EQ(burnVersion().rfind("varnolt-burn ", 0), 0u);
