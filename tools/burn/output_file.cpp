@@ -61,18 +61,29 @@ std::string folderOf(const std::string& path) {
     return parent.empty() ? std::string(".") : parent.string();
 }
 
+// Temporary names say whose they are, ".NAME.varnolt-XXXXXX", so that clearing away a killed
+// run's never touches another program's hidden files (an rsync's, a user's ".NAME.backup").
+const std::string kTemporaryMark = ".varnolt-";
+
 std::string hiddenName(const std::string& path, const std::string& suffix) {
     const std::filesystem::path target(path);
-    const std::string name = "." + target.filename().string() + "." + suffix;
+    const std::string name = "." + target.filename().string() + kTemporaryMark + suffix;
     return target.has_parent_path() ? (target.parent_path() / name).string() : name;
 }
 
 constexpr std::size_t kSuffixLength = 6;
 
-bool isTemporarySuffix(const std::string& suffix) {
-    return suffix.size() == kSuffixLength && std::all_of(suffix.begin(), suffix.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-           });
+// The NAME of a temporary name ".NAME.varnolt-XXXXXX", or empty for any other name.
+std::string temporaryOf(const std::string& name) {
+    const std::size_t tail = kTemporaryMark.size() + kSuffixLength;
+    if (name.size() <= tail + 1 || name[0] != '.' ||
+        name.compare(name.size() - tail, kTemporaryMark.size(), kTemporaryMark) != 0) {
+        return "";
+    }
+    const bool random = std::all_of(name.end() - kSuffixLength, name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+    return random ? name.substr(1, name.size() - tail - 1) : "";
 }
 
 // Creates an empty private file under a hidden name beside path, locked for as long as this
@@ -522,9 +533,8 @@ void removeStaleTemporaries(const std::string& dir,
     }
     for (dirent* entry; (entry = readdir(listing)) != nullptr;) {
         const std::string name = entry->d_name;
-        const std::size_t dot = name.rfind('.');
-        if (name.size() < kSuffixLength + 3 || name[0] != '.' || dot == 0 ||
-            !isTemporarySuffix(name.substr(dot + 1)) || !isOurs(name.substr(1, dot - 1))) {
+        const std::string target = temporaryOf(name);
+        if (target.empty() || !isOurs(target)) {
             continue;
         }
         const std::string path = (std::filesystem::path(dir) / name).string();

@@ -80,8 +80,8 @@ bool identityOf(int fd, FileIdentity* identity);
 // is missing; *created tells whether it was made. False with a reason on failure.
 bool prepareOutputFolder(const std::string& dir, bool* created, std::string* error);
 
-// Removes the temporary files that killed runs left in dir: the hidden names ".NAME.XXXXXX" that
-// isOurs(NAME) accepts and whose lock no running process holds.
+// Removes the temporary files that killed runs left in dir: the hidden names
+// ".NAME.varnolt-XXXXXX" that isOurs(NAME) accepts and whose lock no running process holds.
 void removeStaleTemporaries(const std::string& dir,
                             const std::function<bool(const std::string&)>& isOurs);
 

@@ -259,9 +259,11 @@ TEST(BurnOutputs, KilledRunsTemporariesAreRemovedByTheNext) {
     ScratchFolder folder;
     writeDesktop(folder);
     std::filesystem::create_directory(folder.file("frames"));
-    const char* stale[] = {".burn.gif.Ab12Cd", "frames/.frame-00002.png.Qw56Er"};
-    const char* kept[] = {".burn.gif.Lock3d", ".other.gif.Xy34Ef", ".burn.gif.toolong",
-                          "frames/.notes.txt.Zx78Cv"};
+    const char* stale[] = {".burn.gif.varnolt-Ab12Cd", "frames/.frame-00002.png.varnolt-Qw56Er"};
+    // Held by a run still writing, another output's, another program's, not a temporary name.
+    const char* kept[] = {".burn.gif.varnolt-Lock3d", ".other.gif.varnolt-Xy34Ef",
+                          ".burn.gif.backup", ".burn.gif.varnolt-toolong",
+                          "frames/.notes.txt.varnolt-Zx78Cv"};
     for (const char* name : stale) {
         testing::writeFile(folder.file(name), std::string("partial"));
     }
