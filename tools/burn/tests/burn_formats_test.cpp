@@ -333,5 +333,73 @@ TEST(BurnFormats, FfmpegReadsTheRawStreamAsDescribed) {
     }
 }
 
+// A screenshot's burn kept to the pixel, for the text and lines that lossy WebP smears.
+TEST(BurnFormats, LosslessWebpKeepsEveryPixel) {
+    ScratchFolder folder;
+    testing::writeFile(folder.file("desktop.png"),
+                       testing::encodePng(testing::patternPicture(1024, 768)));
+    const ProgramResult run =
+        burn({folder.file("desktop.png"), "-n", "20", "-e", "10", "-o", folder.file("frames"), "-w",
+              folder.file("burn.webp"), "--lossless"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const Animation webp = testing::webpFrames(testing::readFile(folder.file("burn.webp")));
+    const std::vector<Bytes> frames = pngFrames(folder.file("frames"), 1024, 768);
+    ASSERT_EQ(webp.frames.size(), 3u);
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        EXPECT_TRUE(webp.frames[f] == frames[f]) << "frame " << f;
+    }
+}
+
+// A YUV4MPEG2 stream says its size, rate and sampling in its header; ffmpeg, told nothing,
+// decodes it to the PNG frames' pixels, within what the colour conversion rounds.
+TEST(BurnFormats, Y4mStreamTellsItsSizeAndRate) {
+    const std::string ffmpeg = VARNOLT_FFMPEG;
+    ScratchFolder folder;
+    // Smooth, as a video's colours are: 4:2:0 halves the colour's resolution.
+    testing::writeFile(folder.file("desktop.png"), testing::encodePng(gradient()));
+    const struct {
+        const char* name;
+        const char* size;
+        int width;
+        int height;
+        std::string header;
+        std::size_t frameBytes;
+        double leastPsnr;
+    } cases[] = {
+        {"even sides: 4:2:0", "320", 320, 240,
+         "YUV4MPEG2 W320 H240 F15:1 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n", 320 * 240 * 3 / 2, 30},
+        {"odd sides: 4:4:4", "321x241", 321, 241,
+         "YUV4MPEG2 W321 H241 F15:1 Ip A1:1 C444 XCOLORRANGE=LIMITED\n", 321 * 241 * 3, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string frames = folder.file(std::string("frames-") + c.size);
+        const std::string y4m = folder.file(std::string("burn-") + c.size + ".y4m");
+        const ProgramResult run = burn({folder.file("desktop.png"), "-n", "8", "-e", "4", "-s",
+                                        c.size, "-o", frames, "--y4m", y4m});
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        const Bytes stream = testing::readFile(y4m);
+        EXPECT_EQ(std::string(stream.begin(),
+                              stream.begin() + static_cast<std::ptrdiff_t>(c.header.size())),
+                  c.header);
+        EXPECT_EQ(stream.size(), c.header.size() + 3 * (6 + c.frameBytes));
+        if (ffmpeg.empty()) {
+            continue;
+        }
+        const std::string decoded = folder.file(std::string("decoded-") + c.size);
+        std::filesystem::create_directory(decoded);
+        const ProgramResult read =
+            testing::runProgram({ffmpeg, "-nostdin", "-loglevel", "error", "-i", y4m, "-pix_fmt",
+                                 "rgb24", decoded + "/%03d.png"});
+        ASSERT_EQ(read.exitStatus, 0) << read.err;
+        const std::vector<Bytes> saved = pngFrames(frames, c.width, c.height);
+        const std::vector<Bytes> fromFfmpeg = pngFrames(decoded, c.width, c.height);
+        ASSERT_EQ(fromFfmpeg.size(), saved.size());
+        for (std::size_t f = 0; f < saved.size(); ++f) {
+            EXPECT_GT(psnr(fromFfmpeg[f], saved[f]), c.leastPsnr) << "frame " << f;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace varnolt
