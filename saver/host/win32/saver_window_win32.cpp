@@ -137,10 +137,10 @@ void Varnolt_S::onTimer() {
     POINT cursor{0, 0};
     // An unreadable position is taken as (0, 0), which stops the saver.
     if (!GetCursorPos(&cursor)) cursor = POINT{0, 0};
-    // The primary monitor always stands at (0, 0).
-    const ScreenRect primaryNow{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const DisplayMonitors now = displayMonitors();
     if (cursorKeepsSaverRunning(cursor.x, cursor.y, hostValues.savedCursorX,
-                                hostValues.savedCursorY, monitors.primary, primaryNow)) {
+                                hostValues.savedCursorY, monitors.primary, now.primary,
+                                now.others)) {
         return;
     }
     forms::runSkippingFailures({
@@ -209,7 +209,7 @@ void Varnolt_S::restoreSystemState() const {
 
 std::optional<LRESULT> Varnolt_S::onMessage(UINT message, WPARAM, LPARAM) {
     // On Windows the renderer's mode change on the primary moves the monitors beside it, and a
-    // monitor may come or go: the covers follow. The band keeps the monitors of the load.
+    // monitor may come or go: the covers follow. The band reads the monitors anew each tick.
     if (message == WM_DISPLAYCHANGE) covers.cover(handle(), displayMonitors().others);
     return std::nullopt;
 }
