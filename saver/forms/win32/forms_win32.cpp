@@ -173,7 +173,7 @@ void messageBox(const wchar_t* applicationTitle, const wchar_t* text) {
     MessageBoxW(nullptr, text, applicationTitle, MB_OK);
 }
 
-bool startProgram(const std::wstring& path, HANDLE job) {
+bool startProgram(const std::wstring& path, HANDLE job, HANDLE* started) {
     // The command line is the quoted path alone: the program gets no arguments.
     std::wstring commandLine = L"\"" + path + L"\"";
     STARTUPINFOW startup{};
@@ -200,7 +200,11 @@ bool startProgram(const std::wstring& path, HANDLE job) {
         }
     }
     CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    if (started != nullptr) {
+        *started = process.hProcess;
+    } else {
+        CloseHandle(process.hProcess);
+    }
     return true;
 }
 
