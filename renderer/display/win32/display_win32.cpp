@@ -35,19 +35,10 @@ void readFoundMode(DisplayContext& display) {
 
 // RestoreDisplayMode gives back the registry's mode (Wine) where the user may have had a mode
 // of the session only (another program's): the mode found at set-up comes back instead, as a
-// change for this session.
+// change for this session. A request for the mode in force (without CDS_RESET) changes nothing.
 void giveBackFoundMode(const DisplayContext& display) {
     if (!display.foundModeRead) return;
-    DEVMODEA now = {};
-    now.dmSize = sizeof(now);
-    const DEVMODEA& found = display.foundMode;
-    if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &now) &&
-        now.dmPelsWidth == found.dmPelsWidth && now.dmPelsHeight == found.dmPelsHeight &&
-        now.dmBitsPerPel == found.dmBitsPerPel &&
-        now.dmDisplayFrequency == found.dmDisplayFrequency) {
-        return;
-    }
-    DEVMODEA mode = found;
+    DEVMODEA mode = display.foundMode;
     mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
     // 0 and 1 stand for the hardware's default rate, which cannot be asked for.
     if (mode.dmDisplayFrequency > 1) mode.dmFields |= DM_DISPLAYFREQUENCY;

@@ -73,11 +73,6 @@ bool readProfileScreenSaverActive(BOOL& active) {
     return true;
 }
 
-bool sameMode(const DEVMODEW& a, const DEVMODEW& b) {
-    return a.dmPelsWidth == b.dmPelsWidth && a.dmPelsHeight == b.dmPelsHeight &&
-           a.dmBitsPerPel == b.dmBitsPerPel && a.dmDisplayFrequency == b.dmDisplayFrequency;
-}
-
 struct WindowSearch {
     DWORD processId;
     HWND found;
@@ -288,19 +283,16 @@ void Varnolt_S::restoreSystemState() const {
         // The mode found at start, for this session only, as the renderer changed it: Windows
         // gives a terminated exclusive-mode program's mode back as the registry's, and Wine
         // leaves it changed, where the user may have had another (a program's session-only
-        // mode). The registry's mode when the found one cannot be set.
-        DEVMODEW now{};
-        now.dmSize = sizeof now;
-        if (EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &now) &&
-            !sameMode(now, found.displayMode)) {
-            DEVMODEW mode = found.displayMode;
-            mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
-            // 0 and 1 stand for the hardware's default rate, which cannot be asked for.
-            if (mode.dmDisplayFrequency > 1) mode.dmFields |= DM_DISPLAYFREQUENCY;
-            if (ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr) !=
-                DISP_CHANGE_SUCCESSFUL) {
-                ChangeDisplaySettingsW(nullptr, 0);
-            }
+        // mode). Asked for even when the mode reads the same: under Wine this process may
+        // still read the mode it last saw, and a request for the mode in force (without
+        // CDS_RESET) changes nothing. The registry's mode when the found one cannot be set.
+        DEVMODEW mode = found.displayMode;
+        mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+        // 0 and 1 stand for the hardware's default rate, which cannot be asked for.
+        if (mode.dmDisplayFrequency > 1) mode.dmFields |= DM_DISPLAYFREQUENCY;
+        if (ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr) !=
+            DISP_CHANGE_SUCCESSFUL) {
+            ChangeDisplaySettingsW(nullptr, 0);
         }
     }
 }
