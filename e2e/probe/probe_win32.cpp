@@ -86,8 +86,9 @@ const char kHelp[] =
     "  post CAPTION MESSAGE   post the message (a decimal number, both parameters 0) to the\n"
     "                         top-level window titled CAPTION; exit 1 if there is none\n"
     "  cursor                 print the cursor position (GetCursorPos) as \"X Y\"\n"
-    "  windows-of NAME        print each visible top-level window of the processes running\n"
-    "                         the executable NAME as \"LEFT TOP RIGHT BOTTOM FLAGS [CAPTION]\",\n"
+    "  windows-of NAME...     print each visible top-level window of the processes running\n"
+    "                         the executables NAME, topmost first, as\n"
+    "                         \"LEFT TOP RIGHT BOTTOM FLAGS [CAPTION]\",\n"
     "                         FLAGS the letters of what it is: p pop-up, b border or caption,\n"
     "                         t topmost, w tool window (no task-bar button), n no activation,\n"
     "                         f the foreground window; exit 1 if there is none\n"
@@ -589,7 +590,7 @@ BOOL CALLBACK printWindowOf(HWND window, LPARAM context) {
     return TRUE;
 }
 
-int windowsOf(const wchar_t* name) {
+int windowsOf(int count, wchar_t** names) {
     ProcessWindows search;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) {
@@ -599,8 +600,10 @@ int windowsOf(const wchar_t* name) {
     entry.dwSize = sizeof entry;
     for (BOOL read = Process32FirstW(snapshot, &entry); read;
          read = Process32NextW(snapshot, &entry)) {
-        if (lstrcmpiW(entry.szExeFile, name) == 0) {
-            search.processes.push_back(entry.th32ProcessID);
+        for (int i = 0; i < count; ++i) {
+            if (lstrcmpiW(entry.szExeFile, names[i]) == 0) {
+                search.processes.push_back(entry.th32ProcessID);
+            }
         }
     }
     CloseHandle(snapshot);
@@ -1027,8 +1030,8 @@ int dispatch(int argc, wchar_t** argv) {
     if (command == L"cursor" && argc == 2) {
         return cursorPosition();
     }
-    if (command == L"windows-of" && argc == 3) {
-        return windowsOf(argv[2]);
+    if (command == L"windows-of" && argc >= 3) {
+        return windowsOf(argc - 2, argv + 2);
     }
     if (command == L"texts" && argc == 3) {
         return windowTexts(argv[2]);

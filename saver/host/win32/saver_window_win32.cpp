@@ -201,13 +201,20 @@ void Varnolt_S::noticeRendererEnd() {
 }
 
 void Varnolt_S::keepAboveLaterWindows() {
-    // A window made topmost later (a notification) would stand over the covers and the copy:
-    // they are raised again each tick, without activation, so that the renderer keeps the
-    // focus. The saver window only while no renderer of this host runs, when it shows the
-    // copy: above the renderer it would hide the burn.
+    // A window made topmost later (a notification) would stand over the covers, the copy and
+    // the burn: they are raised again each tick, without activation, so that the renderer
+    // keeps the focus. The saver window only while no renderer of this host runs, when it
+    // shows the copy: above the renderer it would hide the burn. The renderer's window, which
+    // its exclusive mode made topmost, while it shows.
+    constexpr UINT kRaiseOnly = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
     covers.raise();
     if (rendererProcess == nullptr) {
-        SetWindowPos(handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        SetWindowPos(handle(), HWND_TOPMOST, 0, 0, 0, 0, kRaiseOnly);
+        return;
+    }
+    HWND renderer = windowOfProcess(GetProcessId(rendererProcess));
+    if (renderer != nullptr && IsWindowVisible(renderer) && !IsIconic(renderer)) {
+        SetWindowPos(renderer, HWND_TOPMOST, 0, 0, 0, 0, kRaiseOnly);
     }
 }
 
