@@ -173,7 +173,21 @@ void messageBox(const wchar_t* applicationTitle, const wchar_t* text) {
     MessageBoxW(nullptr, text, applicationTitle, MB_OK);
 }
 
-bool startProgram(const std::wstring& path, HANDLE job, HANDLE* started) {
+std::wstring startablePath(const std::wstring& path) {
+    // CreateProcess takes no longer program path, long-path awareness or not (and Wine none
+    // at all); a folder deep down still has a short form on most volumes.
+    if (path.size() < MAX_PATH) return path;
+    std::wstring shortPath(path.size() + 1, L'\0');
+    const DWORD length = GetShortPathNameW(path.c_str(), shortPath.data(),
+                                           static_cast<DWORD>(shortPath.size()));
+    if (length == 0 || length >= MAX_PATH) return {};
+    shortPath.resize(length);
+    return shortPath;
+}
+
+bool startProgram(const std::wstring& longPath, HANDLE job, HANDLE* started) {
+    const std::wstring path = startablePath(longPath);
+    if (path.empty()) return false;
     // The command line is the quoted path alone: the program gets no arguments.
     std::wstring commandLine = L"\"" + path + L"\"";
     STARTUPINFOW startup{};

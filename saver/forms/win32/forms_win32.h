@@ -74,6 +74,9 @@ void messageBox(const wchar_t* applicationTitle, const wchar_t* text);
 // runs its first instruction; a job that refuses it leaves it running outside. Given process,
 // it receives a handle of the started process, which the caller closes.
 bool startProgram(const std::wstring& path, HANDLE job = nullptr, HANDLE* process = nullptr);
+// The path as a new process can be started from: the path itself while it is shorter than
+// MAX_PATH, else its short form (8.3 names), which must be shorter too; empty when neither is.
+std::wstring startablePath(const std::wstring& path);
 // Whether path can be opened for reading (a folder cannot); leaves no error state behind.
 bool canOpenForReading(const std::wstring& path);
 

@@ -265,10 +265,27 @@ void Varnolt_S::startRenderer() {
          [&] { return (rendererJob = createKillOnCloseJob()) != nullptr; }},
         // Without a job the renderer starts as before, only untied.
         {"start the renderer",
-         [&] { return forms::startProgram(rendererPath, rendererJob, &rendererProcess); }},
+         [&] {
+             const bool started = forms::startProgram(rendererPath, rendererJob, &rendererProcess);
+             unstartable = !started && rendererPath.size() >= MAX_PATH;
+             return started;
+         }},
     });
     // A start that failed is not tried again.
     firstTick = false;
+    if (unstartable) {
+        // From a folder whose path is too long for a new process (Wine starts none past
+        // MAX_PATH, short form or not), the saver would only show its copy: the host ends with
+        // its missing-renderer message instead, the copy hidden first so that the message
+        // shows. A renderer that is no program keeps the copy as before.
+        forms::runSkippingFailures({
+            {"disable Timer1", [&] { return enableTimer(false); }},
+            {"hide the copy", [&] { return ShowWindow(handle(), SW_HIDE) != FALSE; }},
+        });
+        forms::messageBox(kApplicationTitle, kRendererMissingMessage);
+        unload();
+        forms::endProgram();
+    }
 }
 
 void Varnolt_S::stopRenderers() {

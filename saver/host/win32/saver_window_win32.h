@@ -50,6 +50,8 @@ private:
     // The renderer this host started, until its end has been seen.
     HANDLE rendererProcess = nullptr;
     bool stopped = false;
+    // The renderer could not be started from its folder's long path.
+    bool unstartable = false;
 };
 
 }  // namespace varnolt
