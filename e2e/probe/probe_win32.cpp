@@ -375,11 +375,11 @@ int showWindow(const wchar_t* caption, RECT place, Showing showing, DWORD timeou
         return systemError("RegisterClass");
     }
     const bool topmost = showing == Showing::TopmostWithoutFocus;
-    HWND window = CreateWindowExW(
-        topmost ? WS_EX_TOPMOST | WS_EX_NOACTIVATE : 0, windowClass.lpszClassName, caption,
-        WS_POPUP | WS_CLIPCHILDREN | (topmost ? 0 : WS_VISIBLE), place.left, place.top,
-        place.right - place.left, place.bottom - place.top, nullptr, nullptr,
-        windowClass.hInstance, nullptr);
+    HWND window =
+        CreateWindowExW(topmost ? WS_EX_TOPMOST | WS_EX_NOACTIVATE : 0, windowClass.lpszClassName,
+                        caption, WS_POPUP | WS_CLIPCHILDREN | (topmost ? 0 : WS_VISIBLE),
+                        place.left, place.top, place.right - place.left, place.bottom - place.top,
+                        nullptr, nullptr, windowClass.hInstance, nullptr);
     if (window == nullptr) {
         return systemError("CreateWindowEx");
     }
@@ -984,10 +984,10 @@ int dispatch(int argc, wchar_t** argv) {
         if (how != L"topmost" && how != L"foreground") return usage();
         const RECT place{static_cast<LONG>(n[0]), static_cast<LONG>(n[1]),
                          static_cast<LONG>(n[0] + n[2]), static_cast<LONG>(n[1] + n[3])};
-        return showWindow(argv[2], place,
-                          how == L"topmost" ? Showing::TopmostWithoutFocus
-                                            : Showing::TakingForeground,
-                          static_cast<DWORD>(n[4]));
+        return showWindow(
+            argv[2], place,
+            how == L"topmost" ? Showing::TopmostWithoutFocus : Showing::TakingForeground,
+            static_cast<DWORD>(n[4]));
     }
     if (command == L"set-display-mode" && argc == 4 && parseNumber(argv[2], a) &&
         parseNumber(argv[3], b)) {

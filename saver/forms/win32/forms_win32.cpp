@@ -178,18 +178,18 @@ std::wstring startablePath(const std::wstring& path) {
     // at all); a folder deep down still has a short form on most volumes.
     if (path.size() < MAX_PATH) return path;
     std::wstring shortPath(path.size() + 1, L'\0');
-    const DWORD length = GetShortPathNameW(path.c_str(), shortPath.data(),
-                                           static_cast<DWORD>(shortPath.size()));
+    const DWORD length =
+        GetShortPathNameW(path.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
     if (length == 0 || length >= MAX_PATH) return {};
     shortPath.resize(length);
     return shortPath;
 }
 
-bool startProgram(const std::wstring& longPath, HANDLE job, HANDLE* started) {
-    const std::wstring path = startablePath(longPath);
-    if (path.empty()) return false;
+bool startProgram(const std::wstring& path, HANDLE job, HANDLE* started) {
+    const std::wstring startable = startablePath(path);
+    if (startable.empty()) return false;
     // The command line is the quoted path alone: the program gets no arguments.
-    std::wstring commandLine = L"\"" + path + L"\"";
+    std::wstring commandLine = L"\"" + startable + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -197,8 +197,8 @@ bool startProgram(const std::wstring& longPath, HANDLE job, HANDLE* started) {
     PROCESS_INFORMATION process{};
     // Suspended until it is in the job, so that not one of its instructions runs outside it.
     const DWORD flags = job != nullptr ? CREATE_SUSPENDED : 0;
-    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr,
-                        nullptr, &startup, &process)) {
+    if (!CreateProcessW(startable.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags,
+                        nullptr, nullptr, &startup, &process)) {
         return false;
     }
     if (job != nullptr) {

@@ -249,8 +249,9 @@ void Varnolt_S::startRenderer() {
                  found.screenSaverRead = true;
              }
              if (!found.screenSaverRead) {
-                 found.screenSaverRead = SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0,
-                                                               &found.screenSaverActive, 0) != FALSE;
+                 found.screenSaverRead =
+                     SystemParametersInfoW(SPI_GETSCREENSAVEACTIVE, 0, &found.screenSaverActive,
+                                           0) != FALSE;
              }
              return found.screenSaverRead;
          }},
