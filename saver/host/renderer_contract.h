@@ -1,5 +1,6 @@
 // The whole contract between the host and the renderer: the renderer is the program file
-// "Varnolt.dll" in the host's folder, and a running one is known by that file name alone.
+// "Varnolt.dll" in the host's folder, a running one is known by that file name alone, and the
+// host runs the one it starts in a job of a name the renderer can find.
 #pragma once
 
 #include <cstddef>
