@@ -25,6 +25,16 @@ TEST(SimdLevel, NamesRoundTripAndUnknownNamesAreRefused) {
     EXPECT_FALSE(parseSimdLevel(nullptr, &untouched));
 }
 
+// The build runs the per-level tests by the names it lists itself (VARNOLT_SIMD_LEVELS): a
+// level missing there would never be tested on its own.
+TEST(SimdLevel, TheBuildListsEveryLevelInOrder) {
+    std::string names;
+    for (SimdLevel level : kSimdLevels) {
+        names += (names.empty() ? "" : ",") + std::string(simdLevelName(level));
+    }
+    EXPECT_EQ(names, VARNOLT_SIMD_LEVEL_NAMES);
+}
+
 TEST(SimdLevel, NeverWiderThanSupported) {
 #if VARNOLT_X86
     EXPECT_GE(supportedSimdLevel(), SimdLevel::Sse2);
