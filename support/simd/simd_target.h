@@ -4,11 +4,11 @@
 //
 // No 32-byte value is ever moved with an aligned instruction to a misaligned stack slot, and
 // what guarantees it is the Windows builds' assembler flag -Wa,-muse-unaligned-vector-move
-// (top-level CMakeLists.txt). 64-bit Windows aligns the stack to 16 bytes, GCC does not realign
-// it there, and the AVX2 kernels do spill ymm registers into their frames (compositing and the
-// warp, in the x86_64 build); an aligned move (vmovdqa, vmovaps) to such a slot faults. The
-// flag makes the assembler write every aligned vector move as its unaligned twin, whatever the
-// compiler chose and however much it inlined. (Debian's MinGW GCC already emits unaligned
+// (cmake/VarnoltWindows.cmake). 64-bit Windows aligns the stack to 16 bytes, GCC does not
+// realign it there, and the AVX2 kernels do spill ymm registers into their frames (compositing
+// and the warp, in the x86_64 build); an aligned move (vmovdqa, vmovaps) to such a slot faults.
+// The flag makes the assembler write every aligned vector move as its unaligned twin, whatever
+// the compiler chose and however much it inlined. (Debian's MinGW GCC already emits unaligned
 // moves only; the flag keeps a compiler without that change safe.) Inlining is no guard: a
 // kernel spills within its own frame.
 #pragma once
