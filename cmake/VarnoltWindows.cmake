@@ -3,8 +3,8 @@
 # version header and resource scripts, and the headless X display of the tests that make
 # windows.
 
-# GCC keeps the Windows stack only 16-byte aligned yet moves spilled 32-byte AVX values with
-# aligned instructions; the assembler turns every aligned vector move into an unaligned one.
+# The AVX2 kernels' guard against aligned moves into a stack that Windows aligns to 16 bytes
+# only: support/simd/simd_target.h says why it is this flag.
 add_compile_options(-Wa,-muse-unaligned-vector-move)
 # Speed is measured natively; Debian ships no Google Benchmark for MinGW.
 set(VARNOLT_BENCHMARKS OFF)

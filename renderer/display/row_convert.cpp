@@ -1,8 +1,13 @@
-// The choice of row converter from a surface's pixel format and the instruction-set level, and
-// the conversion of a whole frame.
+// The choice of row converter from a surface's pixel format and the instruction-set level, the
+// conversion of a whole frame, and the scalar twins of the converters: one pixel a step,
+// written straight from the layout table, so that the block converters have a reference to
+// agree with byte for byte.
 #include "row_convert.h"
 
+#include <cstddef>
 #include <cstdint>
+
+#include "row_convert_kernels.h"
 
 namespace varnolt {
 namespace {
@@ -12,30 +17,72 @@ struct PixelLayout {
     uint32_t redMask;
     uint32_t greenMask;
     uint32_t blueMask;
-    RowConverter byLevel[4];  // scalar, SSE2, SSSE3, AVX2
 };
 
+constexpr std::size_t kLayoutCount = 8;
+
 // Tried in this order; the 15-bit layouts report a bit count of 16 and differ only in masks.
-// clang-format off
 constexpr PixelLayout pixelLayouts[] = {
-    {32, 0xFF0000, 0xFF00, 0xFF,
-     {convertRow32RgbScalar, convertRow32Rgb, convertRow32Rgb, convertRow32Rgb}},
-    {32, 0xFF, 0xFF00, 0xFF0000,
-     {convertRow32BgrScalar, convertRow32Bgr, convertRow32BgrSsse3, convertRow32BgrAvx2}},
-    {24, 0xFF0000, 0xFF00, 0xFF,
-     {convertRow24RgbScalar, convertRow24Rgb, convertRow24RgbSsse3, convertRow24RgbAvx2}},
-    {24, 0xFF, 0xFF00, 0xFF0000,
-     {convertRow24BgrScalar, convertRow24Bgr, convertRow24BgrSsse3, convertRow24BgrAvx2}},
-    {16, 0xF800, 0x7E0, 0x1F,
-     {convertRow565RgbScalar, convertRow565Rgb, convertRow565Rgb, convertRow565RgbAvx2}},
-    {16, 0x1F, 0x7E0, 0xF800,
-     {convertRow565BgrScalar, convertRow565Bgr, convertRow565Bgr, convertRow565BgrAvx2}},
-    {16, 0x7C00, 0x3E0, 0x1F,
-     {convertRow555RgbScalar, convertRow555Rgb, convertRow555Rgb, convertRow555RgbAvx2}},
-    {16, 0x1F, 0x3E0, 0x7C00,
-     {convertRow555BgrScalar, convertRow555Bgr, convertRow555Bgr, convertRow555BgrAvx2}},
+    {32, 0xFF0000, 0xFF00, 0xFF},  // 32Rgb
+    {32, 0xFF, 0xFF00, 0xFF0000},  // 32Bgr
+    {24, 0xFF0000, 0xFF00, 0xFF},  // 24Rgb
+    {24, 0xFF, 0xFF00, 0xFF0000},  // 24Bgr
+    {16, 0xF800, 0x7E0, 0x1F},     // 565Rgb
+    {16, 0x1F, 0x7E0, 0xF800},     // 565Bgr
+    {16, 0x7C00, 0x3E0, 0x1F},     // 555Rgb
+    {16, 0x1F, 0x3E0, 0x7C00},     // 555Bgr
 };
-// clang-format on
+static_assert(sizeof pixelLayouts / sizeof pixelLayouts[0] == kLayoutCount, "eight layouts");
+
+// By level: scalar, SSE2, SSSE3, AVX2; each row in the order of pixelLayouts. SSSE3 has
+// converters of its own for the byte shuffles only, AVX2 for every layout but the copy.
+constexpr RowConverter convertersByLevel[][kLayoutCount] = {
+    {convertRow32RgbScalar, convertRow32BgrScalar, convertRow24RgbScalar, convertRow24BgrScalar,
+     convertRow565RgbScalar, convertRow565BgrScalar, convertRow555RgbScalar,
+     convertRow555BgrScalar},
+#if VARNOLT_X86
+    {convertRow32RgbSse2, convertRow32BgrSse2, convertRow24RgbSse2, convertRow24BgrSse2,
+     convertRow565RgbSse2, convertRow565BgrSse2, convertRow555RgbSse2, convertRow555BgrSse2},
+    {convertRow32RgbSse2, convertRow32BgrSsse3, convertRow24RgbSsse3, convertRow24BgrSsse3,
+     convertRow565RgbSse2, convertRow565BgrSse2, convertRow555RgbSse2, convertRow555BgrSse2},
+    {convertRow32RgbSse2, convertRow32BgrAvx2, convertRow24RgbAvx2, convertRow24BgrAvx2,
+     convertRow565RgbAvx2, convertRow565BgrAvx2, convertRow555RgbAvx2, convertRow555BgrAvx2},
+#endif
+};
+
+uint32_t red(uint32_t pixel) { return (pixel >> 16) & 0xFF; }
+uint32_t green(uint32_t pixel) { return (pixel >> 8) & 0xFF; }
+uint32_t blue(uint32_t pixel) { return pixel & 0xFF; }
+
+uint32_t pack32Rgb(uint32_t pixel) { return pixel; }
+uint32_t pack32Bgr(uint32_t pixel) {
+    return (blue(pixel) << 16) | (green(pixel) << 8) | red(pixel);
+}
+uint32_t pack565Rgb(uint32_t pixel) {
+    return ((red(pixel) >> 3) << 11) | ((green(pixel) >> 2) << 5) | (blue(pixel) >> 3);
+}
+uint32_t pack565Bgr(uint32_t pixel) {
+    return ((blue(pixel) >> 3) << 11) | ((green(pixel) >> 2) << 5) | (red(pixel) >> 3);
+}
+uint32_t pack555Rgb(uint32_t pixel) {
+    return ((red(pixel) >> 3) << 10) | ((green(pixel) >> 3) << 5) | (blue(pixel) >> 3);
+}
+uint32_t pack555Bgr(uint32_t pixel) {
+    return ((blue(pixel) >> 3) << 10) | ((green(pixel) >> 3) << 5) | (red(pixel) >> 3);
+}
+
+// Writes the low bytesPerPixel bytes of each packed value, low byte first, whatever the host's
+// byte order; the 24-bit layouts keep the first three bytes of their 32-bit counterparts.
+template <int bytesPerPixel, uint32_t (*pack)(uint32_t)>
+void convertEachPixel(const uint32_t* source, uint8_t* destination, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t value = pack(source[i]);
+        for (int byte = 0; byte < bytesPerPixel; ++byte) {
+            destination[byte] = static_cast<uint8_t>(value >> (8 * byte));
+        }
+        destination += bytesPerPixel;
+    }
+}
 
 }  // namespace
 
@@ -46,13 +93,11 @@ RowConverter chooseRowConverter(uint32_t bitCount, uint32_t redMask, uint32_t gr
 
 RowConverter chooseRowConverterAt(SimdLevel level, uint32_t bitCount, uint32_t redMask,
                                   uint32_t greenMask, uint32_t blueMask) {
-    if (level > supportedSimdLevel()) {
-        level = supportedSimdLevel();
-    }
-    for (const PixelLayout& layout : pixelLayouts) {
+    for (std::size_t i = 0; i < kLayoutCount; ++i) {
+        const PixelLayout& layout = pixelLayouts[i];
         if (layout.bitCount == bitCount && layout.redMask == redMask &&
             layout.greenMask == greenMask && layout.blueMask == blueMask) {
-            return layout.byLevel[static_cast<int>(level)];
+            return simdLevelRow(convertersByLevel, level)[i];
         }
     }
     return nullptr;
@@ -76,6 +121,38 @@ void convertFrame(RowConverter convertRow, int32_t bytesPerPixel, const uint32_t
         frame += width;
         surface += pitch;
     }
+}
+
+void convertRow32RgbScalar(const uint32_t* source, uint8_t* destination, int32_t count) {
+    convertEachPixel<4, pack32Rgb>(source, destination, count);
+}
+
+void convertRow32BgrScalar(const uint32_t* source, uint8_t* destination, int32_t count) {
+    convertEachPixel<4, pack32Bgr>(source, destination, count);
+}
+
+void convertRow24RgbScalar(const uint32_t* source, uint8_t* destination, int32_t count) {
+    convertEachPixel<3, pack32Rgb>(source, destination, count);
+}
+
+void convertRow24BgrScalar(const uint32_t* source, uint8_t* destination, int32_t count) {
+    convertEachPixel<3, pack32Bgr>(source, destination, count);
+}
+
+void convertRow565RgbScalar(const uint32_t* source, uint8_t* destination, int32_t count) {
+    convertEachPixel<2, pack565Rgb>(source, destination, count);
+}
+
+void convertRow565BgrScalar(const uint32_t* source, uint8_t* destination, int32_t count) {
+    convertEachPixel<2, pack565Bgr>(source, destination, count);
+}
+
+void convertRow555RgbScalar(const uint32_t* source, uint8_t* destination, int32_t count) {
+    convertEachPixel<2, pack555Rgb>(source, destination, count);
+}
+
+void convertRow555BgrScalar(const uint32_t* source, uint8_t* destination, int32_t count) {
+    convertEachPixel<2, pack555Bgr>(source, destination, count);
 }
 
 }  // namespace varnolt

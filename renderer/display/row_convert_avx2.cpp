@@ -1,19 +1,14 @@
 // The converters with AVX2: the SSSE3 shuffles over eight pixels a register, and the 16-bit
 // layouts built by two multiply-adds. Called only where simdLevel() allows AVX2.
-#include "row_convert.h"
+#include "row_convert_kernels.h"
 
-#if defined(__i386__) || defined(__x86_64__)
 #include <immintrin.h>
-#endif
+
+#include "row_convert.h"
+#include "simd_target.h"
 
 namespace varnolt {
-
-#if defined(__i386__) || defined(__x86_64__)
 namespace {
-
-// Every helper is inlined into its converter, so no 32-byte value is ever spilled: 64-bit
-// Windows gives no 32-byte stack alignment for GCC to rely on.
-#define VARNOLT_AVX2 gnu::target("avx2"), gnu::always_inline
 
 [[VARNOLT_AVX2]] inline __m256i loadPixels(const uint32_t* source) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source));
@@ -112,22 +107,20 @@ template <__m256i (*eight)(const uint32_t*)>
     scalarTwin(source + done, destination + done * 2, count - done);
 }
 
-#undef VARNOLT_AVX2
-
 }  // namespace
 
-[[gnu::target("avx2")]] void convertRow32BgrAvx2(const uint32_t* source, uint8_t* destination,
-                                                 int32_t count) {
+[[VARNOLT_AVX2]] void convertRow32BgrAvx2(const uint32_t* source, uint8_t* destination,
+                                          int32_t count) {
     convert32Bgr(source, destination, count);
 }
 
-[[gnu::target("avx2")]] void convertRow24RgbAvx2(const uint32_t* source, uint8_t* destination,
-                                                 int32_t count) {
+[[VARNOLT_AVX2]] void convertRow24RgbAvx2(const uint32_t* source, uint8_t* destination,
+                                          int32_t count) {
     convert24(source, destination, count, packTriplesMask(), convertRow24RgbScalar);
 }
 
-[[gnu::target("avx2")]] void convertRow24BgrAvx2(const uint32_t* source, uint8_t* destination,
-                                                 int32_t count) {
+[[VARNOLT_AVX2]] void convertRow24BgrAvx2(const uint32_t* source, uint8_t* destination,
+                                          int32_t count) {
     convert24(source, destination, count, packSwappedTriplesMask(), convertRow24BgrScalar);
 }
 
@@ -137,54 +130,28 @@ template <__m256i (*eight)(const uint32_t*)>
 constexpr int32_t kMask565 = 0x00F8FCF8;
 constexpr int32_t kMask555 = 0x00F8F8F8;
 
-[[gnu::target("avx2")]] void convertRow565RgbAvx2(const uint32_t* source, uint8_t* destination,
-                                                  int32_t count) {
+[[VARNOLT_AVX2]] void convertRow565RgbAvx2(const uint32_t* source, uint8_t* destination,
+                                           int32_t count) {
     convert16<eightPixels<1, 64, 1, 2048, kMask565>>(source, destination, count,
                                                      convertRow565RgbScalar);
 }
 
-[[gnu::target("avx2")]] void convertRow565BgrAvx2(const uint32_t* source, uint8_t* destination,
-                                                  int32_t count) {
+[[VARNOLT_AVX2]] void convertRow565BgrAvx2(const uint32_t* source, uint8_t* destination,
+                                           int32_t count) {
     convert16<eightPixels<32, 1, 64, 1, kMask565>>(source, destination, count,
                                                    convertRow565BgrScalar);
 }
 
-[[gnu::target("avx2")]] void convertRow555RgbAvx2(const uint32_t* source, uint8_t* destination,
-                                                  int32_t count) {
+[[VARNOLT_AVX2]] void convertRow555RgbAvx2(const uint32_t* source, uint8_t* destination,
+                                           int32_t count) {
     convert16<eightPixels<1, 32, 1, 1024, kMask555>>(source, destination, count,
                                                      convertRow555RgbScalar);
 }
 
-[[gnu::target("avx2")]] void convertRow555BgrAvx2(const uint32_t* source, uint8_t* destination,
-                                                  int32_t count) {
+[[VARNOLT_AVX2]] void convertRow555BgrAvx2(const uint32_t* source, uint8_t* destination,
+                                           int32_t count) {
     convert16<eightPixels<32, 1, 32, 1, kMask555>>(source, destination, count,
                                                    convertRow555BgrScalar);
 }
-
-#else
-
-void convertRow32BgrAvx2(const uint32_t* source, uint8_t* destination, int32_t count) {
-    convertRow32BgrScalar(source, destination, count);
-}
-void convertRow24RgbAvx2(const uint32_t* source, uint8_t* destination, int32_t count) {
-    convertRow24RgbScalar(source, destination, count);
-}
-void convertRow24BgrAvx2(const uint32_t* source, uint8_t* destination, int32_t count) {
-    convertRow24BgrScalar(source, destination, count);
-}
-void convertRow565RgbAvx2(const uint32_t* source, uint8_t* destination, int32_t count) {
-    convertRow565RgbScalar(source, destination, count);
-}
-void convertRow565BgrAvx2(const uint32_t* source, uint8_t* destination, int32_t count) {
-    convertRow565BgrScalar(source, destination, count);
-}
-void convertRow555RgbAvx2(const uint32_t* source, uint8_t* destination, int32_t count) {
-    convertRow555RgbScalar(source, destination, count);
-}
-void convertRow555BgrAvx2(const uint32_t* source, uint8_t* destination, int32_t count) {
-    convertRow555BgrScalar(source, destination, count);
-}
-
-#endif
 
 }  // namespace varnolt

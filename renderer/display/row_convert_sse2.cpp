@@ -1,26 +1,24 @@
-// The block converters: SSE2 over whole blocks of pixels, then the scalar twin for the pixels
-// left at the end of the row (the 32-bit copy is the C library's). Hosts without SSE2 run the
-// twins for the whole row.
-#include "row_convert.h"
+// The block converters of the SSE2 level: SSE2 over whole blocks of pixels, then the scalar
+// twin for the pixels left at the end of the row (the 32-bit copy is the C library's).
+#include "row_convert_kernels.h"
+
+#include <emmintrin.h>
 
 #include <cstddef>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "row_convert.h"
 
 namespace varnolt {
 
 // A plain copy: the C library's memcpy measured faster than SSE2 stores (fast string moves
 // skip reading the destination lines first), and it is already vectorised wherever it runs.
-void convertRow32Rgb(const uint32_t* source, uint8_t* destination, int32_t count) {
+void convertRow32RgbSse2(const uint32_t* source, uint8_t* destination, int32_t count) {
     if (count > 0) {
         std::memcpy(destination, source, static_cast<size_t>(count) * 4);
     }
 }
 
-#if defined(__SSE2__)
 namespace {
 
 // Unaligned loads and stores throughout: neither the frame row nor the surface row is
@@ -149,64 +147,32 @@ using Block555Bgr = Block555<0x2000, 8>;
 
 }  // namespace
 
-void convertRow32Bgr(const uint32_t* source, uint8_t* destination, int32_t count) {
+void convertRow32BgrSse2(const uint32_t* source, uint8_t* destination, int32_t count) {
     convertBlocks<Block32Bgr>(source, destination, count, convertRow32BgrScalar);
 }
 
-void convertRow24Rgb(const uint32_t* source, uint8_t* destination, int32_t count) {
+void convertRow24RgbSse2(const uint32_t* source, uint8_t* destination, int32_t count) {
     convertBlocks<Block24Rgb>(source, destination, count, convertRow24RgbScalar);
 }
 
-void convertRow24Bgr(const uint32_t* source, uint8_t* destination, int32_t count) {
+void convertRow24BgrSse2(const uint32_t* source, uint8_t* destination, int32_t count) {
     convertBlocks<Block24Bgr>(source, destination, count, convertRow24BgrScalar);
 }
 
-void convertRow565Rgb(const uint32_t* source, uint8_t* destination, int32_t count) {
+void convertRow565RgbSse2(const uint32_t* source, uint8_t* destination, int32_t count) {
     convertBlocks<Block565Rgb>(source, destination, count, convertRow565RgbScalar);
 }
 
-void convertRow565Bgr(const uint32_t* source, uint8_t* destination, int32_t count) {
+void convertRow565BgrSse2(const uint32_t* source, uint8_t* destination, int32_t count) {
     convertBlocks<Block565Bgr>(source, destination, count, convertRow565BgrScalar);
 }
 
-void convertRow555Rgb(const uint32_t* source, uint8_t* destination, int32_t count) {
+void convertRow555RgbSse2(const uint32_t* source, uint8_t* destination, int32_t count) {
     convertBlocks<Block555Rgb>(source, destination, count, convertRow555RgbScalar);
 }
 
-void convertRow555Bgr(const uint32_t* source, uint8_t* destination, int32_t count) {
+void convertRow555BgrSse2(const uint32_t* source, uint8_t* destination, int32_t count) {
     convertBlocks<Block555Bgr>(source, destination, count, convertRow555BgrScalar);
 }
-
-#else
-
-void convertRow32Bgr(const uint32_t* source, uint8_t* destination, int32_t count) {
-    convertRow32BgrScalar(source, destination, count);
-}
-
-void convertRow24Rgb(const uint32_t* source, uint8_t* destination, int32_t count) {
-    convertRow24RgbScalar(source, destination, count);
-}
-
-void convertRow24Bgr(const uint32_t* source, uint8_t* destination, int32_t count) {
-    convertRow24BgrScalar(source, destination, count);
-}
-
-void convertRow565Rgb(const uint32_t* source, uint8_t* destination, int32_t count) {
-    convertRow565RgbScalar(source, destination, count);
-}
-
-void convertRow565Bgr(const uint32_t* source, uint8_t* destination, int32_t count) {
-    convertRow565BgrScalar(source, destination, count);
-}
-
-void convertRow555Rgb(const uint32_t* source, uint8_t* destination, int32_t count) {
-    convertRow555RgbScalar(source, destination, count);
-}
-
-void convertRow555Bgr(const uint32_t* source, uint8_t* destination, int32_t count) {
-    convertRow555BgrScalar(source, destination, count);
-}
-
-#endif
 
 }  // namespace varnolt

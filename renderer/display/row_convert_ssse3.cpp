@@ -1,41 +1,39 @@
 // The byte-shuffling converters with SSSE3: one pshufb reorders the bytes of four pixels, where
 // SSE2 needs shifts, masks and word shuffles. Called only where simdLevel() allows SSSE3.
-#include "row_convert.h"
+#include "row_convert_kernels.h"
 
-#if defined(__i386__) || defined(__x86_64__)
 #include <immintrin.h>
-#endif
+
+#include "row_convert.h"
+#include "simd_target.h"
 
 namespace varnolt {
-
-#if defined(__i386__) || defined(__x86_64__)
 namespace {
 
-[[gnu::target("ssse3")]] __m128i loadPixels(const uint32_t* source) {
+[[VARNOLT_SSSE3]] __m128i loadPixels(const uint32_t* source) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
 }
 
-[[gnu::target("ssse3")]] void storeBytes(uint8_t* destination, __m128i bytes) {
+[[VARNOLT_SSSE3]] void storeBytes(uint8_t* destination, __m128i bytes) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(destination), bytes);
 }
 
 // Index -1 (top bit set) makes pshufb write a zero byte.
-[[gnu::target("ssse3")]] __m128i swapRedBlueMask() {
+[[VARNOLT_SSSE3]] __m128i swapRedBlueMask() {
     return _mm_setr_epi8(2, 1, 0, -1, 6, 5, 4, -1, 10, 9, 8, -1, 14, 13, 12, -1);
 }
 
 // The low three bytes of each of four pixels, packed into the low 12 bytes.
-[[gnu::target("ssse3")]] __m128i packTriplesMask() {
+[[VARNOLT_SSSE3]] __m128i packTriplesMask() {
     return _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
 }
-[[gnu::target("ssse3")]] __m128i packSwappedTriplesMask() {
+[[VARNOLT_SSSE3]] __m128i packSwappedTriplesMask() {
     return _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
 }
 
 // Eight pixels a step in whole 16-byte stores: a block writes only its own pixels, so the scalar
 // twin's remainder is all the row end needs.
-[[gnu::target("ssse3")]] void convert32Bgr(const uint32_t* source, uint8_t* destination,
-                                           int32_t count) {
+[[VARNOLT_SSSE3]] void convert32Bgr(const uint32_t* source, uint8_t* destination, int32_t count) {
     const __m128i mask = swapRedBlueMask();
     int32_t done = 0;
     for (; count - done >= 8; done += 8) {
@@ -47,8 +45,8 @@ namespace {
 }
 
 // Four groups of four pixels, each shuffled into 12 bytes, then laid end to end in 48 bytes.
-[[gnu::target("ssse3")]] void convert24(const uint32_t* source, uint8_t* destination, int32_t count,
-                                        __m128i mask, RowConverter scalarTwin) {
+[[VARNOLT_SSSE3]] void convert24(const uint32_t* source, uint8_t* destination, int32_t count,
+                                 __m128i mask, RowConverter scalarTwin) {
     int32_t done = 0;
     for (; count - done >= 16; done += 16) {
         const uint32_t* in = source + done;
@@ -66,35 +64,19 @@ namespace {
 
 }  // namespace
 
-[[gnu::target("ssse3")]] void convertRow32BgrSsse3(const uint32_t* source, uint8_t* destination,
-                                                   int32_t count) {
+[[VARNOLT_SSSE3]] void convertRow32BgrSsse3(const uint32_t* source, uint8_t* destination,
+                                            int32_t count) {
     convert32Bgr(source, destination, count);
 }
 
-[[gnu::target("ssse3")]] void convertRow24RgbSsse3(const uint32_t* source, uint8_t* destination,
-                                                   int32_t count) {
+[[VARNOLT_SSSE3]] void convertRow24RgbSsse3(const uint32_t* source, uint8_t* destination,
+                                            int32_t count) {
     convert24(source, destination, count, packTriplesMask(), convertRow24RgbScalar);
 }
 
-[[gnu::target("ssse3")]] void convertRow24BgrSsse3(const uint32_t* source, uint8_t* destination,
-                                                   int32_t count) {
+[[VARNOLT_SSSE3]] void convertRow24BgrSsse3(const uint32_t* source, uint8_t* destination,
+                                            int32_t count) {
     convert24(source, destination, count, packSwappedTriplesMask(), convertRow24BgrScalar);
 }
-
-#else
-
-void convertRow32BgrSsse3(const uint32_t* source, uint8_t* destination, int32_t count) {
-    convertRow32BgrScalar(source, destination, count);
-}
-
-void convertRow24RgbSsse3(const uint32_t* source, uint8_t* destination, int32_t count) {
-    convertRow24RgbScalar(source, destination, count);
-}
-
-void convertRow24BgrSsse3(const uint32_t* source, uint8_t* destination, int32_t count) {
-    convertRow24BgrScalar(source, destination, count);
-}
-
-#endif
 
 }  // namespace varnolt

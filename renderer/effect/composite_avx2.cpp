@@ -4,14 +4,11 @@
 
 #include <algorithm>
 
-#if defined(__i386__) || defined(__x86_64__)
 #include <immintrin.h>
-#endif
+
+#include "simd_target.h"
 
 namespace varnolt {
-
-#if defined(__i386__) || defined(__x86_64__)
-#define VARNOLT_AVX2 gnu::target("avx2")
 
 namespace {
 
@@ -296,18 +293,5 @@ struct BlendList {
         blendBatch(table, sources.desktop, blends, 0, frame);
     }
 }
-
-#else
-
-void compositeRowsAvx2(const CompositeSources& sources, uint32_t* frame) {
-    compositeRowsScalar(sources, frame);
-}
-
-void blendStepsAvx2(const uint8_t* heat, const uint8_t* carried, const uint8_t* desktop,
-                    uint8_t* result, int count) {
-    blendStepsScalar(heat, carried, desktop, result, count);
-}
-
-#endif
 
 }  // namespace varnolt

@@ -4,13 +4,10 @@
 
 #include <algorithm>
 
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
 namespace varnolt {
 
-#if defined(__SSE2__)
 namespace {
 
 // One step of four carried blends, worked out as composite_kernels.h sets out: carried c in
@@ -235,18 +232,5 @@ void compositeRowsSse2(const CompositeSources& sources, uint32_t* frame) {
         blendBatch(table, sources.heat, sources.desktop, blends, frame);
     }
 }
-
-#else
-
-void compositeRowsSse2(const CompositeSources& sources, uint32_t* frame) {
-    compositeRowsScalar(sources, frame);
-}
-
-void blendStepsSse2(const uint8_t* heat, const uint8_t* carried, const uint8_t* desktop,
-                    uint8_t* result, int count) {
-    blendStepsScalar(heat, carried, desktop, result, count);
-}
-
-#endif
 
 }  // namespace varnolt

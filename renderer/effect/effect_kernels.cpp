@@ -5,7 +5,6 @@
 #include "composite_kernels.h"
 #include "heat_kernels.h"
 #include "mesh_kernels.h"
-#include "numeric_kernels.h"
 #include "warp_kernels.h"
 
 namespace varnolt {
@@ -13,25 +12,18 @@ namespace {
 
 // By level: scalar, SSE2, SSSE3, AVX2. Only the warp has a kernel of its own at SSSE3.
 constexpr EffectKernels kernelsByLevel[] = {
-    {diffuseRowsScalar, meshSpringsScalar, fastLengthsScalar, warpScalar, compositeRowsScalar,
-     blendStepsScalar},
-    {diffuseRowsSse2, meshSpringsSse2, fastLengthsSse2, warpSse2, compositeRowsSse2,
-     blendStepsSse2},
-    {diffuseRowsSse2, meshSpringsSse2, fastLengthsSse2, warpSsse3, compositeRowsSse2,
-     blendStepsSse2},
-    {diffuseRowsAvx2, meshSpringsAvx2, fastLengthsAvx2, warpAvx2, compositeRowsAvx2,
-     blendStepsAvx2},
+    {diffuseRowsScalar, meshSpringsScalar, warpScalar, compositeRowsScalar},
+#if VARNOLT_X86
+    {diffuseRowsSse2, meshSpringsSse2, warpSse2, compositeRowsSse2},
+    {diffuseRowsSse2, meshSpringsSse2, warpSsse3, compositeRowsSse2},
+    {diffuseRowsAvx2, meshSpringsAvx2, warpAvx2, compositeRowsAvx2},
+#endif
 };
 
 }  // namespace
 
 EffectKernels chooseEffectKernels() { return chooseEffectKernelsAt(simdLevel()); }
 
-EffectKernels chooseEffectKernelsAt(SimdLevel level) {
-    if (level > supportedSimdLevel()) {
-        level = supportedSimdLevel();
-    }
-    return kernelsByLevel[static_cast<int>(level)];
-}
+EffectKernels chooseEffectKernelsAt(SimdLevel level) { return simdLevelRow(kernelsByLevel, level); }
 
 }  // namespace varnolt

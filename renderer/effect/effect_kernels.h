@@ -16,19 +16,13 @@ struct WarpPlanes;
 struct EffectKernels {
     // Heat: a cell's 16 rows of sources diffused one row up (heat_kernels.h).
     uint32_t (*diffuseRows)(const uint8_t* src, uint8_t* dst, const uint8_t* cool, int coolStride);
-    // Mesh: one frame of springs, forces then integration (mesh_kernels.h).
+    // Mesh: one frame of springs, forces then integration (mesh_kernels.h); each level's
+    // springs take their lengths from that level's fastLengths (numeric_kernels.h).
     void (*meshSprings)(Mesh& mesh);
-    // fastLength of many squares (numeric_kernels.h). The mesh's springs at each level call
-    // their own level's; the tests reach it here.
-    int (*fastLengths)(const float* squares, float* lengths, int count);
     // Warp: both planes through the mesh, every cell (warp_kernels.h).
     void (*warp)(const Mesh& mesh, WarpPlanes planes);
     // Compositing: the warped heat over the desktop into the frame (composite_kernels.h).
     void (*compositeRows)(const CompositeSources& sources, uint32_t* frame);
-    // One step of compositing's carried blend as the level works it out; no frame calls it,
-    // the tests check the level's arithmetic through it (composite_kernels.h).
-    void (*blendSteps)(const uint8_t* heat, const uint8_t* carried, const uint8_t* desktop,
-                       uint8_t* result, int count);
 };
 
 // The kernels of the level in force, simdLevel(): the widest the machine supports, or the one

@@ -1,18 +1,14 @@
 // The heat step's AVX2 kernel: the SSE2 kernel with a row's 16 sums in one register.
 #include "heat_kernels.h"
 
-#if defined(__i386__) || defined(__x86_64__)
 #include <immintrin.h>
-#endif
 
 #include "effect_geometry.h"
+#include "simd_target.h"
 
 namespace varnolt {
 
-#if defined(__i386__) || defined(__x86_64__)
 namespace {
-
-#define VARNOLT_AVX2 gnu::target("avx2")
 
 // Each plane row's three neighbours summed once, as in the SSE2 kernel, 16 sources a register.
 struct RowSums {
@@ -70,13 +66,5 @@ struct RowSums {
     coolAndStore(v, cool + last * coolStride, dst + (last - 1) * kPlaneWidth);
     return positiveBits(reached) | positiveBits(v) << 16;
 }
-
-#else
-
-uint32_t diffuseRowsAvx2(const uint8_t* src, uint8_t* dst, const uint8_t* cool, int coolStride) {
-    return diffuseRowsScalar(src, dst, cool, coolStride);
-}
-
-#endif
 
 }  // namespace varnolt

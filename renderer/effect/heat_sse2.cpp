@@ -1,15 +1,12 @@
 // The heat step's SSE2 kernel: a cell's 16 sources of a row in one register.
 #include "heat_kernels.h"
 
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
 #include "effect_geometry.h"
 
 namespace varnolt {
 
-#if defined(__SSE2__)
 namespace {
 
 // The kernel sums each plane row's three neighbours once, s[-1] + s[0] + s[1] for 16 sources,
@@ -80,13 +77,5 @@ uint32_t diffuseRowsSse2(const uint8_t* src, uint8_t* dst, const uint8_t* cool, 
     coolAndStore(v, cool + last * coolStride, dst + (last - 1) * kPlaneWidth);
     return positiveBits(reached) | positiveBits(v) << 16;
 }
-
-#else
-
-uint32_t diffuseRowsSse2(const uint8_t* src, uint8_t* dst, const uint8_t* cool, int coolStride) {
-    return diffuseRowsScalar(src, dst, cool, coolStride);
-}
-
-#endif
 
 }  // namespace varnolt

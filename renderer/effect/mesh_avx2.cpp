@@ -1,16 +1,12 @@
 // The mesh's springs at the AVX2 level: the SSE2 passes with four doubles to a register.
 #include "mesh_kernels.h"
 
-#if defined(__i386__) || defined(__x86_64__)
 #include <immintrin.h>
-#endif
 
 #include "numeric_kernels.h"
+#include "simd_target.h"
 
 namespace varnolt {
-
-#if defined(__i386__) || defined(__x86_64__)
-#define VARNOLT_AVX2 gnu::target("avx2")
 
 namespace {
 
@@ -86,11 +82,5 @@ namespace {
 }  // namespace
 
 void meshSpringsAvx2(Mesh& mesh) { springsOnPlanes(mesh, {measureSprings, gatherPushes}); }
-
-#else
-
-void meshSpringsAvx2(Mesh& mesh) { meshSpringsScalar(mesh); }
-
-#endif
 
 }  // namespace varnolt

@@ -2,15 +2,12 @@
 // as planes, two nodes a register; and the springs on the planes that every SIMD level runs.
 #include "mesh_kernels.h"
 
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
 #include "numeric_kernels.h"
 
 namespace varnolt {
 
-#if defined(__SSE2__)
 namespace {
 
 inline __m128 select(__m128 mask, __m128 ifSet, __m128 ifClear) {
@@ -159,11 +156,5 @@ void springsOnPlanes(Mesh& mesh, PlanePasses passes) {
 }
 
 void meshSpringsSse2(Mesh& mesh) { springsOnPlanes(mesh, {measureSprings, gatherPushes}); }
-
-#else
-
-void meshSpringsSse2(Mesh& mesh) { meshSpringsScalar(mesh); }
-
-#endif
 
 }  // namespace varnolt

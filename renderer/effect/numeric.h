@@ -66,7 +66,8 @@ long double fastInvSqrt(float s);
 // sqrt(s) for s >= 0, rounded to single precision; exactly 0 for 0.
 float fastLength(float s);
 
-// fastLength of many squares at once is a kernel of the effect: EffectKernels::fastLengths.
+// fastLength of many squares at once, per level, is in numeric_kernels.h: the mesh springs of
+// each level call their own.
 
 // Sets the x87 unit to 64-bit precision for as long as it lives, so that long double
 // arithmetic is extended on every platform (64-bit Windows starts programs at 53 bits).

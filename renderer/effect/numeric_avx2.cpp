@@ -1,14 +1,11 @@
 // fastLengths at the AVX2 level: the SSE2 kernel's steps and tests, four doubles to a register.
 #include "numeric_kernels.h"
 
-#if defined(__i386__) || defined(__x86_64__)
 #include <immintrin.h>
-#endif
+
+#include "simd_target.h"
 
 namespace varnolt {
-
-#if defined(__i386__) || defined(__x86_64__)
-#define VARNOLT_AVX2 gnu::target("avx2")
 
 namespace {
 
@@ -70,13 +67,5 @@ namespace {
     _mm256_zeroupper();
     return taken + exactLengths(squares + i, lengths + i, (1u << (count - i)) - 1u);
 }
-
-#else
-
-int fastLengthsAvx2(const float* squares, float* lengths, int count) {
-    return fastLengthsScalar(squares, lengths, count);
-}
-
-#endif
 
 }  // namespace varnolt

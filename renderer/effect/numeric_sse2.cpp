@@ -2,13 +2,10 @@
 // where they provably round as fastLength does (numeric_kernels.h).
 #include "numeric_kernels.h"
 
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
 namespace varnolt {
 
-#if defined(__SSE2__)
 namespace {
 
 inline __m128i set1(uint32_t v) { return _mm_set1_epi32(static_cast<int32_t>(v)); }
@@ -65,13 +62,5 @@ int fastLengthsSse2(const float* squares, float* lengths, int count) {
     }
     return taken + exactLengths(squares + i, lengths + i, (1u << (count - i)) - 1u);
 }
-
-#else
-
-int fastLengthsSse2(const float* squares, float* lengths, int count) {
-    return fastLengthsScalar(squares, lengths, count);
-}
-
-#endif
 
 }  // namespace varnolt

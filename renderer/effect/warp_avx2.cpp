@@ -4,14 +4,11 @@
 
 #include <cstring>
 
-#if defined(__i386__) || defined(__x86_64__)
 #include <immintrin.h>
-#endif
+
+#include "simd_target.h"
 
 namespace varnolt {
-
-#if defined(__i386__) || defined(__x86_64__)
-#define VARNOLT_AVX2 gnu::target("avx2")
 
 namespace {
 
@@ -271,11 +268,5 @@ template <bool heat, bool burnt>
 void warpAvx2(const Mesh& mesh, WarpPlanes planes) {
     warpThroughTiles(mesh, planes, {summariseTiles, sampleCell, storeBand});
 }
-
-#else
-
-void warpAvx2(const Mesh& mesh, WarpPlanes planes) { warpScalar(mesh, planes); }
-
-#endif
 
 }  // namespace varnolt

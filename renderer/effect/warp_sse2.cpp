@@ -4,13 +4,10 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
 #include <emmintrin.h>
-#endif
 
 namespace varnolt {
 
-#if defined(__SSE2__)
 namespace {
 
 // The tile-driven warp runs for three levels, so the per-cell helpers it calls are inlined by
@@ -243,11 +240,5 @@ void warpThroughTiles(const Mesh& mesh, WarpPlanes planes, TileSteps steps) {
 void warpSse2(const Mesh& mesh, WarpPlanes planes) {
     warpThroughTiles(mesh, planes, {summariseTilesSse2, sampleCell, storeBandSse2});
 }
-
-#else
-
-void warpSse2(const Mesh& mesh, WarpPlanes planes) { warpScalar(mesh, planes); }
-
-#endif
 
 }  // namespace varnolt

@@ -2,14 +2,11 @@
 // samples in 16-byte tables of its source window (warp_kernels.h, row windows).
 #include "warp_kernels.h"
 
-#if defined(__i386__) || defined(__x86_64__)
 #include <immintrin.h>
-#endif
+
+#include "simd_target.h"
 
 namespace varnolt {
-
-#if defined(__i386__) || defined(__x86_64__)
-#define VARNOLT_SSSE3 gnu::target("ssse3")
 
 namespace {
 
@@ -176,11 +173,5 @@ template <bool heat, bool burnt>
 void warpSsse3(const Mesh& mesh, WarpPlanes planes) {
     warpThroughTiles(mesh, planes, {summariseTilesSse2, sampleCell, storeBandSse2});
 }
-
-#else
-
-void warpSsse3(const Mesh& mesh, WarpPlanes planes) { warpScalar(mesh, planes); }
-
-#endif
 
 }  // namespace varnolt

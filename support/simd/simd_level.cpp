@@ -1,17 +1,21 @@
+// The instruction-set level: detection from CPUID and XGETBV, and the VARNOLT_SIMD switch.
 #include "simd_level.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 
-#if defined(__i386__) || defined(__x86_64__)
+#if VARNOLT_X86
 #include <cpuid.h>
+#endif
+
+#if VARNOLT_X86 && !defined(__SSE2__)
+#error "x86 builds compile with SSE2 (-msse2 -mfpmath=sse on 32-bit x86)"
 #endif
 
 namespace varnolt {
 namespace {
 
-#if defined(__i386__) || defined(__x86_64__)
+#if VARNOLT_X86
 // XCR0 through xgetbv: which register states the operating system saves on a task switch.
 unsigned long long extendedControlRegister() {
     unsigned eax = 0, edx = 0;
@@ -45,12 +49,9 @@ SimdLevel detect() { return SimdLevel::Scalar; }
 #endif
 
 SimdLevel choose() {
-    SimdLevel level = supportedSimdLevel();
-    SimdLevel asked;
-    if (parseSimdLevel(std::getenv("VARNOLT_SIMD"), &asked) && asked < level) {
-        level = asked;
-    }
-    return level;
+    SimdLevel asked = supportedSimdLevel();
+    parseSimdLevel(std::getenv("VARNOLT_SIMD"), &asked);
+    return lowerToSupported(asked);
 }
 
 }  // namespace
@@ -65,12 +66,25 @@ SimdLevel simdLevel() {
     return level;
 }
 
+SimdLevel lowerToSupported(SimdLevel level) {
+    return level > supportedSimdLevel() ? supportedSimdLevel() : level;
+}
+
+std::vector<SimdLevel> supportedSimdLevels() {
+    std::vector<SimdLevel> levels;
+    for (SimdLevel level : kSimdLevels) {
+        if (level <= supportedSimdLevel()) {
+            levels.push_back(level);
+        }
+    }
+    return levels;
+}
+
 bool parseSimdLevel(const char* name, SimdLevel* level) {
     if (name == nullptr) {
         return false;
     }
-    for (SimdLevel candidate :
-         {SimdLevel::Scalar, SimdLevel::Sse2, SimdLevel::Ssse3, SimdLevel::Avx2}) {
+    for (SimdLevel candidate : kSimdLevels) {
         if (std::strcmp(name, simdLevelName(candidate)) == 0) {
             *level = candidate;
             return true;

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -84,8 +83,7 @@ int main(int argc, char** argv) {
     for (const PixelFormat& format : pixelFormats) {
         // Each distinct converter once, named after the narrowest level that hands it out.
         RowConverter previous = nullptr;
-        for (SimdLevel level :
-             {SimdLevel::Scalar, SimdLevel::Sse2, SimdLevel::Ssse3, SimdLevel::Avx2}) {
+        for (SimdLevel level : supportedSimdLevels()) {
             if (level > chosenLevel) {
                 break;
             }

@@ -42,17 +42,6 @@ const FormatCase formatCases[] = {
     {"all zero", 0, 0, 0, 0, 0},
 };
 
-std::vector<SimdLevel> supportedLevels() {
-    std::vector<SimdLevel> levels;
-    for (SimdLevel level :
-         {SimdLevel::Scalar, SimdLevel::Sse2, SimdLevel::Ssse3, SimdLevel::Avx2}) {
-        if (level <= supportedSimdLevel()) {
-            levels.push_back(level);
-        }
-    }
-    return levels;
-}
-
 // A converter of the right layout gives its twin's bytes for a row of random pixels.
 std::vector<uint8_t> convertRandomRow(RowConverter converter, int bytesPerPixel) {
     constexpr int32_t count = 100;
@@ -67,7 +56,7 @@ std::vector<uint8_t> convertRandomRow(RowConverter converter, int bytesPerPixel)
 }
 
 TEST(RowConverterChoice, MatchesEachFormatToItsLayoutAtEveryLevel) {
-    for (SimdLevel level : supportedLevels()) {
+    for (SimdLevel level : supportedSimdLevels()) {
         for (const FormatCase& format : formatCases) {
             SCOPED_TRACE(std::string(format.name) + " at " + simdLevelName(level));
             const RowConverter chosen = chooseRowConverterAt(level, format.bitCount, format.redMask,
@@ -83,6 +72,44 @@ TEST(RowConverterChoice, MatchesEachFormatToItsLayoutAtEveryLevel) {
             }
             EXPECT_EQ(convertRandomRow(layout.twin, layout.bytesPerPixel),
                       convertRandomRow(chosen, layout.bytesPerPixel));
+        }
+    }
+}
+
+// Each level hands out its own level's converters: a wider level's converter at a narrower
+// level would stop a processor without that level on an illegal instruction. SSSE3 has its
+// own for the byte shuffles only, AVX2 for every layout but the copy.
+TEST(RowConverterChoice, EachLevelHandsOutItsOwnConverters) {
+    const struct {
+        SimdLevel level;
+        RowConverter byLayout[8];
+    } rows[] = {
+        {SimdLevel::Scalar,
+         {convertRow32RgbScalar, convertRow32BgrScalar, convertRow24RgbScalar,
+          convertRow24BgrScalar, convertRow565RgbScalar, convertRow565BgrScalar,
+          convertRow555RgbScalar, convertRow555BgrScalar}},
+#if VARNOLT_X86
+        {SimdLevel::Sse2,
+         {convertRow32RgbSse2, convertRow32BgrSse2, convertRow24RgbSse2, convertRow24BgrSse2,
+          convertRow565RgbSse2, convertRow565BgrSse2, convertRow555RgbSse2, convertRow555BgrSse2}},
+        {SimdLevel::Ssse3,
+         {convertRow32RgbSse2, convertRow32BgrSsse3, convertRow24RgbSsse3, convertRow24BgrSsse3,
+          convertRow565RgbSse2, convertRow565BgrSse2, convertRow555RgbSse2, convertRow555BgrSse2}},
+        {SimdLevel::Avx2,
+         {convertRow32RgbSse2, convertRow32BgrAvx2, convertRow24RgbAvx2, convertRow24BgrAvx2,
+          convertRow565RgbAvx2, convertRow565BgrAvx2, convertRow555RgbAvx2, convertRow555BgrAvx2}},
+#endif
+    };
+    for (const auto& row : rows) {
+        if (row.level > supportedSimdLevel()) {
+            continue;
+        }
+        for (int layout = 0; layout < 8; ++layout) {
+            const ConverterCase& format = converterCases[layout];
+            EXPECT_EQ(chooseRowConverterAt(row.level, format.bitCount, format.redMask,
+                                           format.greenMask, format.blueMask),
+                      row.byLayout[layout])
+                << format.name << " at " << simdLevelName(row.level);
         }
     }
 }

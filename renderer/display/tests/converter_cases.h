@@ -4,6 +4,7 @@
 #pragma once
 
 #include "row_convert.h"
+#include "row_convert_kernels.h"
 
 namespace varnolt {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fire_palette.h"
+#include "level_kernels.h"
 #include "numeric.h"
 #include "random.h"
 
@@ -205,10 +206,11 @@ TEST_F(CompositeFixture, EveryBlendStepMatchesTheDoubleArithmetic) {
         carried[i] = static_cast<uint8_t>(i >> 8);
         desktops[i] = static_cast<uint8_t>(i);
     }
+    const fixtures::BlendSteps blendSteps = simdLevelRow(fixtures::blendStepsByLevel, simdLevel());
     int wrong = 0;
     for (int h = 1; h < 255; ++h) {
         std::fill(heats.begin(), heats.end(), static_cast<uint8_t>(h));
-        kernels.blendSteps(heats.data(), carried.data(), desktops.data(), results.data(), 65536);
+        blendSteps(heats.data(), carried.data(), desktops.data(), results.data(), 65536);
         const float a = static_cast<float>(h) / 255.0f;
         const double alpha = a, inv = 1.0f - a;
         for (int i = 0; i < 65536; ++i) {

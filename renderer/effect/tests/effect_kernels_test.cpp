@@ -17,6 +17,7 @@
 #include "effect_fixtures.h"
 #include "frame_hash.h"
 #include "heat_kernels.h"
+#include "level_kernels.h"
 #include "mesh_kernels.h"
 #include "numeric.h"
 #include "numeric_kernels.h"
@@ -29,12 +30,8 @@ using fixtures::TestNoise;
 
 // The levels above scalar that this machine runs, each named for the failure messages.
 std::vector<SimdLevel> vectorLevels() {
-    std::vector<SimdLevel> levels;
-    for (SimdLevel level : {SimdLevel::Sse2, SimdLevel::Ssse3, SimdLevel::Avx2}) {
-        if (level <= supportedSimdLevel()) {
-            levels.push_back(level);
-        }
-    }
+    std::vector<SimdLevel> levels = supportedSimdLevels();
+    levels.erase(levels.begin());
     return levels;
 }
 
@@ -47,17 +44,12 @@ TEST(EffectKernels, EachLevelRunsItsOwnKernelsAndNoLevelExceedsTheMachine) {
         EffectKernels kernels;
     } rows[] = {
         {SimdLevel::Scalar,
-         {diffuseRowsScalar, meshSpringsScalar, fastLengthsScalar, warpScalar, compositeRowsScalar,
-          blendStepsScalar}},
-        {SimdLevel::Sse2,
-         {diffuseRowsSse2, meshSpringsSse2, fastLengthsSse2, warpSse2, compositeRowsSse2,
-          blendStepsSse2}},
-        {SimdLevel::Ssse3,
-         {diffuseRowsSse2, meshSpringsSse2, fastLengthsSse2, warpSsse3, compositeRowsSse2,
-          blendStepsSse2}},
-        {SimdLevel::Avx2,
-         {diffuseRowsAvx2, meshSpringsAvx2, fastLengthsAvx2, warpAvx2, compositeRowsAvx2,
-          blendStepsAvx2}},
+         {diffuseRowsScalar, meshSpringsScalar, warpScalar, compositeRowsScalar}},
+#if VARNOLT_X86
+        {SimdLevel::Sse2, {diffuseRowsSse2, meshSpringsSse2, warpSse2, compositeRowsSse2}},
+        {SimdLevel::Ssse3, {diffuseRowsSse2, meshSpringsSse2, warpSsse3, compositeRowsSse2}},
+        {SimdLevel::Avx2, {diffuseRowsAvx2, meshSpringsAvx2, warpAvx2, compositeRowsAvx2}},
+#endif
     };
     for (const auto& row : rows) {
         if (row.level > supportedSimdLevel()) {
@@ -67,10 +59,8 @@ TEST(EffectKernels, EachLevelRunsItsOwnKernelsAndNoLevelExceedsTheMachine) {
         const EffectKernels chosen = chooseEffectKernelsAt(row.level);
         EXPECT_EQ(chosen.diffuseRows, row.kernels.diffuseRows);
         EXPECT_EQ(chosen.meshSprings, row.kernels.meshSprings);
-        EXPECT_EQ(chosen.fastLengths, row.kernels.fastLengths);
         EXPECT_EQ(chosen.warp, row.kernels.warp);
         EXPECT_EQ(chosen.compositeRows, row.kernels.compositeRows);
-        EXPECT_EQ(chosen.blendSteps, row.kernels.blendSteps);
     }
     // Asked for more than it has, the machine runs the widest it has.
     const EffectKernels widest = chooseEffectKernelsAt(SimdLevel::Avx2);
@@ -179,7 +169,7 @@ TEST(EffectKernels, FastLengthsMatchTheReferenceAtEveryLevel) {
     fastLengthsScalar(squares.data(), expected.data(), static_cast<int>(squares.size()));
     for (SimdLevel level : vectorLevels()) {
         SCOPED_TRACE(simdLevelName(level));
-        const auto fastLengths = chooseEffectKernelsAt(level).fastLengths;
+        const fixtures::FastLengths fastLengths = simdLevelRow(fixtures::fastLengthsByLevel, level);
         std::vector<float> got(squares.size());
         fastLengths(squares.data(), got.data(), static_cast<int>(squares.size()));
         int wrong = 0;
@@ -329,8 +319,8 @@ TEST(EffectKernels, BlendStepsMatchTheReferenceAtEveryLevel) {
     for (SimdLevel level : vectorLevels()) {
         SCOPED_TRACE(simdLevelName(level));
         std::vector<uint8_t> got(count);
-        chooseEffectKernelsAt(level).blendSteps(heats.data(), carried.data(), desktops.data(),
-                                                got.data(), count);
+        simdLevelRow(fixtures::blendStepsByLevel, level)(heats.data(), carried.data(),
+                                                         desktops.data(), got.data(), count);
         ASSERT_TRUE(got == expected);
     }
 }

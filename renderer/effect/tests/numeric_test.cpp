@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "effect_fixtures.h"
-#include "effect_kernels.h"
+#include "level_kernels.h"
 
 namespace varnolt {
 namespace {
@@ -111,8 +111,8 @@ private:
             return;
         }
         std::vector<float> lengths(squares_.size());
-        exactTaken_ += kernels_.fastLengths(squares_.data(), lengths.data(),
-                                            static_cast<int>(squares_.size()));
+        exactTaken_ +=
+            fastLengths_(squares_.data(), lengths.data(), static_cast<int>(squares_.size()));
         ExtendedPrecision extended;
         for (std::size_t i = 0; i < squares_.size(); ++i) {
             const uint32_t expected = floatBits(fastLength(squares_[i]));
@@ -125,7 +125,8 @@ private:
     }
 
     // The level in force; ctest runs these tests at each level.
-    const EffectKernels kernels_ = chooseEffectKernels();
+    const fixtures::FastLengths fastLengths_ =
+        simdLevelRow(fixtures::fastLengthsByLevel, simdLevel());
     std::vector<float> squares_;
     int exactTaken_ = 0;
     int mismatches_ = 0;

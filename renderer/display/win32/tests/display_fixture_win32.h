@@ -30,7 +30,8 @@ protected:
     void useScriptedChain(int width, int height) {
         displayContext.width = width;
         displayContext.height = height;
-        displayContext.convertRow = convertRow32RgbScalar;
+        displayContext.convertRow =
+            chooseRowConverterAt(SimdLevel::Scalar, 32, 0xFF0000, 0xFF00, 0xFF);
         displayContext.bytesPerPixel = 4;
         displayContext.directDraw = &directDraw;
         displayContext.primarySurface = &directDraw.primary;
