@@ -10,6 +10,9 @@ packages=(
   wine wine64 wine32:i386
   xvfb xserver-xephyr xdotool x11-utils x11-xserver-utils imagemagick fonts-noto-cjk ffmpeg
   nsis zip unzip
+  xscreensaver
+  xscreensaver-data
+  xsecurelock
 )
 
 if [ "$(id -u)" -ne 0 ]; then
