@@ -28,7 +28,8 @@ hz=$(getconf CLK_TCK)
 cpuTicks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
 
 for size in 1024x768 1920x1080; do
-    window=$(x11_fixture_window window --colour ff00ff "$size+0+0")
+    x11_fixture_window window --colour ff00ff "$size+0+0"
+    window=$X11_WINDOW
     firsts=()
     for _ in 1 2 3 4 5; do
         firsts+=("$(x11_fixture first-frame "$window" "$X11_PROGRAM" --window-id "$window")") ||

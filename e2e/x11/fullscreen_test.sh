@@ -12,7 +12,7 @@ desktop=$E2E_DIR/desktop.png
 x11_desktop "$desktop"
 e2e_set_root_picture "$desktop"
 xdotool mousemove 500 400
-before=$(xwininfo -root -children | grep -c '^ *0x')
+before=$(x11_top_windows)
 
 # The program covers the screen: a window of its own, the screen's size, over the root.
 covered() { (($(xwininfo -root -children | grep -c ' 1024x768+0+0 ') > 0)); }
@@ -42,6 +42,6 @@ for entry in "${cases[@]}"; do
     e2e_wait_exit fullscreen 5
     e2e_expect_eq "$way: exit status" 0 "$E2E_STATUS"
     e2e_expect_eq "$way: top-level windows after it" "$before" \
-        "$(xwininfo -root -children | grep -c '^ *0x')"
+        "$(x11_top_windows)"
 done
 e2e_log "passed"

@@ -16,7 +16,7 @@ secret=400x300+40+60
 shown=$E2E_DIR/shown.png
 convert "$X11_SAMPLE" -negate "$shown"
 e2e_set_root_picture "$shown"
-x11_fixture_window secret --colour ff00ff "$secret" >/dev/null
+x11_fixture_window secret --colour ff00ff "$secret"
 wallpaper=$E2E_DIR/wallpaper.png
 convert -size 1024x768 gradient:'rgb(40,70,120)-rgb(180,120,60)' \
     -fill 'rgb(240,240,230)' -draw 'rectangle 100,100 500,300' \
