@@ -67,7 +67,8 @@ for size in 1024x768 1920x1080; do
         printf "%s window:\n", size
         printf "  start to first frame:  %.1f ms (median of %s ms)\n", first, firsts
         printf "  frames a second:       %.1f in its first 2 s (median of %s)\n", rate, rates
-        printf "  program CPU:           %.2f %% of one core over %.1f s\n", 100 * (p1 - p0) / hz / wall, wall
+        printf "  program CPU:           %.2f %% of one core over %.1f s\n",
+            100 * (p1 - p0) / hz / wall, wall
         printf "  X server CPU:          %.2f %% of one core\n", 100 * (s1 - s0) / hz / wall
         printf "  peak resident memory:  %.1f MB\n", peak / 1024
     }'

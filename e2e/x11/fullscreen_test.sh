@@ -31,7 +31,8 @@ for entry in "${cases[@]}"; do
     way=${entry%%|*}
     x11_start fullscreen --fullscreen
     e2e_poll 10 covered || e2e_fail "$way: no window over the screen"
-    x11_wait_screen 10 x11_shows "$desktop" "$screen" || e2e_fail "the screen does not show the desktop"
+    x11_wait_screen 10 x11_shows "$desktop" "$screen" ||
+        e2e_fail "$way: the screen does not show the desktop"
     if [[ $way == "pointer move" ]]; then
         x11_keep_screen early
         x11_wait_screen 20 x11_burns "$desktop" "$screen" || e2e_fail "the desktop does not burn"

@@ -51,7 +51,8 @@ for entry in "${cases[@]}"; do
     x11_start program --window-id "$window" --desktop "$picture" --hold-frame "$held"
     shot=$E2E_DIR/$(tr ' ' '-' <<<"$name").png
     e2e_poll 20 readBack "$window" "$expected" "$fuzz" "$shot" ||
-        e2e_fail "$name: the window does not show frame $held ($(cat "$shot.differing") pixels differ, $shot)"
+        e2e_fail "$name: the window does not show frame $held" \
+            "($(cat "$shot.differing") pixels differ, $shot)"
     if [[ $size == *x24 ]]; then
         xdotool windowsize "$window" 1280 960
         e2e_poll 10 scaledBack "$window" "$shot" ||

@@ -40,6 +40,8 @@
 #   x11_wait_screen SECONDS TEST ARGS..
 #                            take screenshots ($E2E_DIR/screen.png) until TEST ARGS.. FILE
 #                            succeeds on one
+#   x11_magenta_pixels FILE  how many pixels of FILE are magenta (within 8 %): the colour of the
+#                            tests' own windows, which no desktop or flame shows
 #   x11_keep_screen NAME     keep that screenshot as $E2E_DIR/NAME.png (and in $VARNOLT_E2E_OUT)
 #   x11_shows DESKTOP MONITOR FILE
 #                            FILE shows DESKTOP on MONITOR (WxH+X+Y) but for the first sparks
@@ -121,7 +123,8 @@ x11_desktop() {
     convert "$X11_SAMPLE" -background 'rgb(20,40,70)' -extent "1024x$height" \
         \( -size "$((width - 1024))x$height" gradient:'rgb(30,90,60)-rgb(200,170,60)' \
         -fill 'rgb(230,230,240)' -draw "rectangle 60,60 $((width - 1024 - 60)),200" \
-        -fill 'rgb(120,30,60)' -draw "circle $(((width - 1024) / 2)),$((height / 2)) $(((width - 1024) / 2 + 150)),$((height / 2))" \) \
+        -fill 'rgb(120,30,60)' -draw "circle $(((width - 1024) / 2)),$((height / 2))
+            $(((width - 1024) / 2 + 150)),$((height / 2))" \) \
         +append "$file"
 }
 
@@ -278,6 +281,11 @@ x11_wait_screen() {
     local seconds=$1
     shift
     e2e_poll "$seconds" x11__screen_passes "$@"
+}
+
+x11_magenta_pixels() {
+    convert "$1" -fuzz 8% -fill black +opaque 'rgb(255,0,255)' -fill white \
+        -opaque 'rgb(255,0,255)' -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
 x11_keep_screen() {

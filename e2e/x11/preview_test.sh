@@ -15,18 +15,15 @@ e2e_set_root_picture "$desktop"
 x11_fixture_window dialog --colour 303030 640x400+100+100
 dialog=$X11_WINDOW
 
-magentaPixels() {
-    convert "$1" -fuzz 8% -fill black +opaque 'rgb(255,0,255)' -fill white \
-        -opaque 'rgb(255,0,255)' -format '%[fx:int(mean*w*h+0.5)]' info:
-}
 # FILE, a read-back of the preview at its size, shows the desktop as it fills the window
 # (scaled to cover it, centred) and no pixel of the window's own magenta. The server's bilinear
 # scaling and ImageMagick's differ along the icons' edges: a few per cent there.
 previewShows() {
     local file=$1 size reference=$E2E_DIR/reference.png
     size=$(identify -format '%wx%h' "$file")
-    convert "$desktop" -filter Triangle -resize "$size^" -gravity center -extent "$size" "$reference"
-    (($(magentaPixels "$file") == 0)) || return 1
+    convert "$desktop" -filter Triangle -resize "$size^" -gravity center -extent "$size" \
+        "$reference"
+    (($(x11_magenta_pixels "$file") == 0)) || return 1
     x11__regions "$size+0+0"
     (($(x11_changed "$reference" "$file" "$X11_LEFT") <= 60)) &&
         (($(x11_changed "$reference" "$file" "$X11_RIGHT") <= 60)) &&
@@ -40,7 +37,7 @@ previewBurns() {
 }
 # FILE is all drawn at 600 x 360 and no longer what the window showed before the resize.
 paintedAndMoving() {
-    [[ $(identify -format '%wx%h' "$1") == 600x360 ]] && (($(magentaPixels "$1") == 0)) &&
+    [[ $(identify -format '%wx%h' "$1") == 600x360 ]] && (($(x11_magenta_pixels "$1") == 0)) &&
         ! compare -metric AE "$E2E_DIR/before-resize.png" "$1[565x317+0+0]" null: 2>/dev/null
 }
 readBack() {
@@ -55,7 +52,8 @@ for entry in "${cases[@]}"; do
         --colour ff00ff --screenshot 565x317+20+20
     window=$X11_WINDOW
     XSCREENSAVER_WINDOW=$window x11_start program --window-id "$window"
-    e2e_poll 10 readBack previewShows || e2e_fail "depth $depth: the preview does not show the desktop"
+    e2e_poll 10 readBack previewShows ||
+        e2e_fail "depth $depth: the preview does not show the desktop"
     cp "$E2E_DIR/preview.png" "$E2E_DIR/preview-$depth.png"
     e2e_poll 20 readBack previewBurns || e2e_fail "depth $depth: the preview does not burn"
     cp "$E2E_DIR/preview.png" "$E2E_DIR/preview-$depth-burning.png"
