@@ -1,9 +1,9 @@
 #!/bin/bash
 # What the window shows is the effect's own frame: varnolt --hold-frame 90 into a 1024 x 768
 # window, read back, equals frame 90 that varnolt-burn computes for the same picture fitted to
-# the frame, on a full server and on servers without MIT-SHM (a remote display) or RENDER, and
-# within the 16-bit visual's rounding on a 16-bit screen. A larger window shows the frame
-# scaled, through RENDER or, without it, on the client side.
+# the frame, on a full server and on servers without MIT-SHM (a remote display), RENDER or
+# Present, and within the 16-bit visual's rounding on a 16-bit screen. A larger window shows
+# the frame scaled, through RENDER or, without it, on the client side.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -32,15 +32,17 @@ scaledBack() {
     x11_import -window "$1" "$2" && (($(x11_changed "$scaled" "$2" 1280x960+0+0) <= 80))
 }
 
-# name | screen | server arguments | fuzz
+# name | screen | server arguments | the program's environment | fuzz. Xvfb cannot be started
+# without Present: the program's own switch stands in for such a server.
 cases=(
-    "full server|1280x960x24||0"
-    "no MIT-SHM|1280x960x24|-extension MIT-SHM|0"
-    "no RENDER|1280x960x24|-extension RENDER|0"
-    "16-bit screen|1024x768x16||4%"
+    "full server|1280x960x24|||0"
+    "no MIT-SHM|1280x960x24|-extension MIT-SHM||0"
+    "no RENDER|1280x960x24|-extension RENDER||0"
+    "no Present|1280x960x24||VARNOLT_NO_PRESENT=1|0"
+    "16-bit screen|1024x768x16|||4%"
 )
 for entry in "${cases[@]}"; do
-    IFS='|' read -r name size arguments fuzz <<<"$entry"
+    IFS='|' read -r name size arguments environment fuzz <<<"$entry"
     # shellcheck disable=SC2086 # the server's arguments are words
     started=$("$E2E_WINE/xvfb" start "$size" -noreset $arguments) || e2e_fail "$name: no Xvfb"
     read -r DISPLAY xvfb <<<"$started"
@@ -48,7 +50,10 @@ for entry in "${cases[@]}"; do
     E2E_XVFB_PID=$xvfb
     x11_fixture_window window --colour ff00ff 1024x768+0+0
     window=$X11_WINDOW
-    x11_start program --window-id "$window" --desktop "$picture" --hold-frame "$held"
+    # shellcheck disable=SC2086 # no variable, or one NAME=VALUE word
+    env $environment "$X11_PROGRAM" --window-id "$window" --desktop "$picture" \
+        --hold-frame "$held" </dev/null >"$E2E_DIR/program.out" 2>"$E2E_DIR/program.err" &
+    E2E_PIDS[program]=$!
     shot=$E2E_DIR/$(tr ' ' '-' <<<"$name").png
     e2e_poll 20 readBack "$window" "$expected" "$fuzz" "$shot" ||
         e2e_fail "$name: the window does not show frame $held" \
