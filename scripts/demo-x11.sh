@@ -50,7 +50,7 @@ x11_start_daemon grab
 
 echo "== varnolt under xscreensaver"
 x11_command -activate
-x11_wait_watch '^RUN 1$' 10
+x11_wait_watch '^BLANK' 10
 x11_wait_programs 1 10 >/dev/null
 for i in $(seq -w 0 15); do
     x11_import -window root "$out/shot-$i.png"

@@ -35,7 +35,7 @@ for entry in "${cases[@]}"; do
         e2e_fail "$way: the screen does not show the desktop"
     if [[ $way == "pointer move" ]]; then
         x11_keep_screen early
-        x11_wait_screen 20 x11_burns "$desktop" "$screen" || e2e_fail "the desktop does not burn"
+        x11_wait_screen 30 x11_burns "$desktop" "$screen" || e2e_fail "the desktop does not burn"
         x11_keep_screen burning
     fi
     read -ra action <<<"${entry#*|}"

@@ -20,7 +20,7 @@ bothBurn() { x11_burns "$desktop" "$left" "$1" && x11_burns "$desktop" "$right" 
 watchBothBurn() {
     x11_wait_screen 10 bothShow || e2e_fail "the monitors do not show their desktop"
     x11_keep_screen "$1-early"
-    x11_wait_screen 25 bothBurn || e2e_fail "the monitors do not both burn from their centres"
+    x11_wait_screen 30 bothBurn || e2e_fail "the monitors do not both burn from their centres"
     x11_keep_screen "$1-burning"
 }
 

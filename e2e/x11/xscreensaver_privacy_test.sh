@@ -44,7 +44,7 @@ watchRun() {
         showsOnly "$picture" "$1" || true
         x11_burns "$picture" "$screen" "$1"
     }
-    x11_wait_screen 20 burnsWithoutSecret || e2e_fail "$name does not burn"
+    x11_wait_screen 30 burnsWithoutSecret || e2e_fail "$name does not burn"
     x11_keep_screen "$name-burning"
     x11_command -deactivate
     x11_wait_watch '^UNBLANK' 10

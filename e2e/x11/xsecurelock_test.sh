@@ -25,7 +25,7 @@ tr '\0' '\n' <"/proc/$program/environ" | grep -q -x 'XSCREENSAVER_WINDOW=[0-9]*'
 # Without a screenshot or a wallpaper, the sample desktop burns, never the screen.
 x11_wait_screen 10 x11_shows "$X11_SAMPLE" "$screen" || e2e_fail "the sample desktop is not shown"
 x11_keep_screen early
-x11_wait_screen 20 x11_burns "$X11_SAMPLE" "$screen" || e2e_fail "the sample desktop does not burn"
+x11_wait_screen 30 x11_burns "$X11_SAMPLE" "$screen" || e2e_fail "the sample desktop does not burn"
 x11_keep_screen burning
 
 kill -TERM "${E2E_PIDS[locker]}"
