@@ -56,8 +56,7 @@ for i in $(seq -w 0 15); do
     x11_import -window root "$out/shot-$i.png"
     sleep 1
 done
-x11_command -deactivate
-x11_wait_watch '^UNBLANK' 10
+x11_deactivate
 x11_daemon_log_clean
 echo "activated, burnt and deactivated cleanly; screenshots in $out"
 

@@ -20,6 +20,8 @@
 #   x11_command ARGS..       xscreensaver-command ARGS (bounded)
 #   x11_wait_watch REGEX SECONDS
 #                            wait for a -watch line matching REGEX after the last one waited for
+#   x11_deactivate           -deactivate, and wait until the daemon has unblanked and its
+#                            graphics process has gone
 #   x11_daemon_log_clean     fail if the daemon logged a program as crashed or abnormal
 #   x11_gfx_pid              the daemon's graphics process (xscreensaver-gfx)
 # The program
@@ -183,6 +185,18 @@ x11_wait_watch() {
     e2e_poll "$2" x11__watch_has "$1" || e2e_fail "no '$1' from the daemon within $2 s"
 }
 
+x11__no_gfx() {
+    [[ -z $(x11_gfx_pid) ]]
+}
+
+x11_deactivate() {
+    x11_command -deactivate
+    x11_wait_watch '^UNBLANK' 10
+    # An -activate while the old graphics process still ends blanks the screen with no program
+    # (xscreensaver 6.06): no user is that quick, a test is.
+    e2e_poll 10 x11__no_gfx || e2e_fail "the daemon's graphics process did not end"
+}
+
 x11_daemon_log_clean() {
     if grep -n -i -E 'crashed|abnormally' "$E2E_DIR/daemon.log" >&2; then
         e2e_fail "the daemon logged a program's failure"
@@ -192,8 +206,10 @@ x11_daemon_log_clean() {
 x11_gfx_pid() {
     local pid
     for pid in $(ps -o pid= --ppid "${E2E_PIDS[daemon]}"); do
-        [[ $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null) == xscreensaver-gfx* ]] && echo "$pid"
+        [[ $({ tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null) == xscreensaver-gfx* ]] &&
+            echo "$pid"
     done
+    return 0
 }
 
 x11_program_pids() {

@@ -33,8 +33,7 @@ windows=$(for pid in "${programs[@]}"; do
 done | sort -u | wc -l)
 e2e_expect_eq "windows given to the two programs" 2 "$windows"
 watchBothBurn daemon
-x11_command -deactivate
-x11_wait_watch '^UNBLANK' 10
+x11_deactivate
 x11_wait_no_program "${programs[@]}" 5
 x11_daemon_log_clean
 

@@ -46,8 +46,7 @@ watchRun() {
     }
     x11_wait_screen 30 burnsWithoutSecret || e2e_fail "$name does not burn"
     x11_keep_screen "$name-burning"
-    x11_command -deactivate
-    x11_wait_watch '^UNBLANK' 10
+    x11_deactivate
 }
 
 watchRun "$wallpaper" wallpaper

@@ -26,8 +26,7 @@ x11_keep_screen burning
 tr '\0' '\n' <"/proc/$first/environ" | grep -q '^XSCREENSAVER_WINDOW=0x' ||
     e2e_fail "the daemon gave no XSCREENSAVER_WINDOW"
 
-x11_command -deactivate
-x11_wait_watch '^UNBLANK' 10
+x11_deactivate
 x11_wait_no_program "$first" 5
 
 # -select runs the second program: the daemon's log says how the first one ended.
