@@ -137,6 +137,8 @@ x11__daemon_answers() {
 x11_start_daemon() {
     local grab=${1:-nograb} config=$X11_HOME/.xscreensaver line
     shift || true
+    command -v xscreensaver >/dev/null ||
+        e2e_fail "xscreensaver is not installed (scripts/setup.sh installs it)"
     {
         echo "timeout: 0:30:00"
         echo "cycle: 0:00:00"

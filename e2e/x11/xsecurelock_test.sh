@@ -7,6 +7,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
 x11_init xsecurelock
+command -v xsecurelock >/dev/null || e2e_fail "xsecurelock is not installed (scripts/setup.sh)"
 e2e_start_xvfb 1024x768x24
 desktop=$E2E_DIR/desktop.png
 convert "$X11_SAMPLE" -negate "$desktop"
