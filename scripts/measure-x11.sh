@@ -3,8 +3,8 @@
 # for a 1024 x 768 and a 1920 x 1080 window, the time from starting the program to its first
 # frame in the window and the frames a second it shows next (the medians of 5 starts; a frame
 # is seen as a change in the middle of the window), then, while it burns, its own CPU use and the
-# X server's (Xvfb draws in software, so the server's share is an upper bound), and the
-# program's peak resident memory (VmHWM).
+# X server's (Xvfb draws in software, so the server's share is an upper bound), its CPU use
+# while another window covers it, and its peak resident memory (VmHWM).
 #
 #   scripts/measure-x11.sh VARNOLT [SECONDS]
 #
@@ -53,6 +53,17 @@ for size in 1024x768 1920x1080; do
     program1=$(cpuTicks "$pid")
     server1=$(cpuTicks "$E2E_XVFB_PID")
     peak=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
+    # Then a window over it: a program that draws only what is seen goes quiet.
+    x11_fixture_window cover --colour 000000 "$size+0+0"
+    sleep 1
+    t2=$(date +%s.%N)
+    program2=$(cpuTicks "$pid")
+    sleep 5
+    t3=$(date +%s.%N)
+    program3=$(cpuTicks "$pid")
+    kill "${E2E_PIDS[cover]}"
+    wait "${E2E_PIDS[cover]}" || true
+    unset "E2E_PIDS[cover]"
     kill -TERM "$pid"
     e2e_wait_exit program 5
     kill "${E2E_PIDS[window]}"
@@ -62,7 +73,7 @@ for size in 1024x768 1920x1080; do
     awk -v size="$size" -v first="$first" -v firsts="${firsts[*]}" -v rate="$rate" \
         -v rates="${rates[*]}" -v t0="$t0" -v t1="$t1" \
         -v p0="$program0" -v p1="$program1" -v s0="$server0" -v s1="$server1" -v hz="$hz" \
-        -v peak="$peak" 'BEGIN {
+        -v peak="$peak" -v t2="$t2" -v t3="$t3" -v p2="$program2" -v p3="$program3" 'BEGIN {
         wall = t1 - t0
         printf "%s window:\n", size
         printf "  start to first frame:  %.1f ms (median of %s ms)\n", first, firsts
@@ -70,6 +81,8 @@ for size in 1024x768 1920x1080; do
         printf "  program CPU:           %.2f %% of one core over %.1f s\n",
             100 * (p1 - p0) / hz / wall, wall
         printf "  X server CPU:          %.2f %% of one core\n", 100 * (s1 - s0) / hz / wall
+        printf "  program CPU, covered:  %.2f %% of one core over %.1f s\n",
+            100 * (p3 - p2) / hz / (t3 - t2), t3 - t2
         printf "  peak resident memory:  %.1f MB\n", peak / 1024
     }'
 done
