@@ -1,5 +1,8 @@
 // varnolt: the burning desktop as a native X11 screen saver, for xscreensaver, XSecureLock,
 // MATE's screensaver, or on its own.
+#include <fcntl.h>
+#include <unistd.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -7,8 +10,27 @@
 #include "saver_options.h"
 #include "saver_run_x11.h"
 
+namespace {
+
+// A standard descriptor that the caller closed would be handed to the signal pipe or the X
+// connection, and a message for standard error would be written into it: /dev/null holds
+// its place.
+void holdStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int opened = open("/dev/null", O_RDWR);
+            if (opened > STDERR_FILENO) {
+                close(opened);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace varnolt;
+    holdStandardDescriptors();
     SaverOptions options;
     std::string error;
     if (!parseSaverOptions(argc, argv, std::getenv("XSCREENSAVER_WINDOW"), &options, &error)) {

@@ -19,10 +19,10 @@ struct Channel {
     explicit Channel(uint32_t mask)
         : shift(lowestBit(mask)), most(shift < 32 ? mask >> shift : 0) {}
     uint8_t of(uint32_t pixel) const {
-        if (most == 0) {
-            return 0;
-        }
         const uint32_t value = (pixel >> shift) & most;
+        if (most == 255 || most == 0) {
+            return static_cast<uint8_t>(value);
+        }
         return static_cast<uint8_t>((value * 255 + most / 2) / most);
     }
     int shift;
@@ -43,12 +43,19 @@ bool readPixelsAsBgr(const uint8_t* data, int bytesPerLine, int width, int heigh
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = data + static_cast<std::size_t>(y) * bytesPerLine;
         uint8_t* out = bgr + static_cast<std::size_t>(y) * width * 3;
+        // The screen's own format, read a word at a time: a screenshot is read while the
+        // first frame waits.
+        const bool word = bytes == 4 && !format.msbFirst;
         for (int x = 0; x < width; ++x) {
             const uint8_t* at = row + static_cast<std::size_t>(x) * bytes;
             uint32_t pixel = 0;
-            for (int b = 0; b < bytes; ++b) {
-                const int place = format.msbFirst ? bytes - 1 - b : b;
-                pixel |= static_cast<uint32_t>(at[b]) << (8 * place);
+            if (word) {
+                std::memcpy(&pixel, at, 4);
+            } else {
+                for (int b = 0; b < bytes; ++b) {
+                    const int place = format.msbFirst ? bytes - 1 - b : b;
+                    pixel |= static_cast<uint32_t>(at[b]) << (8 * place);
+                }
             }
             out[3 * x] = blue.of(pixel);
             out[3 * x + 1] = green.of(pixel);

@@ -269,6 +269,15 @@ bool setUpOwnWindow(Run& run, std::string* error) {
 }
 
 bool setUpGivenWindow(Run& run, Window window, bool isRoot, std::string* error) {
+    // Its events are asked for before its state is read, so that a window mapped or resized
+    // in between is not missed. A window that does not exist fails here and in shapeOf,
+    // which says so.
+    {
+        XErrorTrap trap(run.display);
+        XSelectInput(run.display, window,
+                     StructureNotifyMask | VisibilityChangeMask | ExposureMask);
+        static_cast<void>(trap.failed());
+    }
     const std::optional<WindowShape> shape = shapeOf(run.display, window, error);
     if (!shape) {
         return false;
@@ -278,15 +287,6 @@ bool setUpGivenWindow(Run& run, Window window, bool isRoot, std::string* error) 
     if (isRoot && run.grab && run.picture == nullptr) {
         screen =
             readDrawable(run.display, run.root, shape->x, shape->y, shape->width, shape->height);
-    }
-    {
-        XErrorTrap trap(run.display);
-        XSelectInput(run.display, window,
-                     StructureNotifyMask | VisibilityChangeMask | ExposureMask);
-        if (trap.failed()) {
-            *error = "cannot watch window " + std::to_string(window);
-            return false;
-        }
     }
     addWindow(run, *shape, desktopFor(run, *shape, screen, false));
     return true;
@@ -468,7 +468,11 @@ int frameLoop(Run& run) {
             drawing = drawing || run.drawing(*w);
         }
         const bool byVblank = run.presentOpcode >= 0;
-        if (byVblank && run.vblankAsked && now - run.vblankAskedNs > kVblankPatienceNs) {
+        if (!drawing) {
+            // A hidden window's vblank may come late or not at all (it is on no monitor); the
+            // wait counts again when drawing does.
+            run.vblankAsked = false;
+        } else if (byVblank && run.vblankAsked && now - run.vblankAskedNs > kVblankPatienceNs) {
             run.presentOpcode = -1;
             run.vblankAsked = false;
             pacer.restart(now);
@@ -478,7 +482,7 @@ int frameLoop(Run& run) {
         if (drawing && due) {
             for (const auto& w : run.windows) {
                 // A window whose last frame the server has not read yet skips this one.
-                if (run.drawing(*w) && w->ready()) {
+                if (run.drawing(*w) && w->readyForFrame()) {
                     w->showNextFrame();
                 }
             }

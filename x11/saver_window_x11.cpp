@@ -39,7 +39,6 @@ SaverWindow::SaverWindow(Display* display, DisplayExtensions& extensions, const 
       shape_(shape),
       desktop_(std::move(desktop)),
       cooling_(cooling),
-      effect_(std::make_unique<BurnEffect>()),
       convert_(chooseWindowConverter(shape.format)),
       view_(viewOf(shape.width, shape.height)) {
     mapped = shape.viewable;
@@ -84,7 +83,7 @@ void SaverWindow::showNextFrame() {
     if (image_ == nullptr) {
         return;
     }
-    if (frameNumber_ >= 0) {
+    if (frameNumber_ >= 0 && effect_) {
         effect_->renderFrame(frame());
     }
     ++frameNumber_;
@@ -159,6 +158,11 @@ void SaverWindow::createImage(int width, int height) {
         XInitImage(image_);
         image_->data = static_cast<char*>(
             std::calloc(static_cast<std::size_t>(image_->bytes_per_line) * height, 1));
+        // Without the memory (a huge window scaled on the client) the window stays as it is.
+        if (image_->data == nullptr) {
+            XDestroyImage(image_);
+            image_ = nullptr;
+        }
     }
 }
 
@@ -259,6 +263,7 @@ void SaverWindow::putFrame() {
     if (shared_) {
         XShmPutImage(display_, target, gc_, image_, left, top, 0, 0, width, height, True);
         pendingCompletion_ = true;
+        framesWaited_ = 0;
     } else {
         XPutImage(display_, target, gc_, image_, left, top, 0, 0, width, height);
     }

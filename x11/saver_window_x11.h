@@ -50,6 +50,14 @@ public:
     // Whether the last frame put into the window has been read by the server, so that the
     // image may be written again.
     bool ready() const { return !pendingCompletion_; }
+    // The same at a frame's time. A completion still missing after half a second of frames is
+    // taken as lost (a put the server refused sends none), rather than freezing the window.
+    bool readyForFrame() {
+        if (pendingCompletion_ && ++framesWaited_ > kFramesForLostCompletion) {
+            pendingCompletion_ = false;
+        }
+        return !pendingCompletion_;
+    }
     // Shows the next frame (rendering it first unless it is frame 0).
     void showNextFrame();
     // Shows the frame last shown again (after an Expose, a resize).
@@ -57,7 +65,10 @@ public:
     // The window's new size: a new view of the frame; the burn goes on.
     void resize(int width, int height);
     // The server has read the shared image (its ShmCompletion event for this window).
-    void putCompleted() { pendingCompletion_ = false; }
+    void putCompleted() {
+        pendingCompletion_ = false;
+        framesWaited_ = 0;
+    }
     // Lets go of the shared memory segment; nothing may be shown afterwards.
     void detachSharedMemory();
 
@@ -73,7 +84,10 @@ private:
     void createScaling();
     void destroyScaling();
     uint32_t* frame() {
-        return direct_ ? reinterpret_cast<uint32_t*>(image_->data) : frame_.data();
+        if (!direct_) {
+            return frame_.data();
+        }
+        return image_ != nullptr ? reinterpret_cast<uint32_t*>(image_->data) : nullptr;
     }
     void putFrame();
 
@@ -82,7 +96,7 @@ private:
     WindowShape shape_;
     Pixels desktop_;
     CoolingMap cooling_;
-    std::unique_ptr<BurnEffect> effect_;
+    std::unique_ptr<BurnEffect> effect_;  // made afresh by each restart()
     // The frame, unless the effect draws it straight into the image (direct_).
     std::vector<uint32_t> frame_;
     int64_t frameNumber_ = -1;  // the frame drawn last, -1 before restart()
@@ -97,7 +111,9 @@ private:
     XImage* image_ = nullptr;
     XShmSegmentInfo segment_{};
     bool shared_ = false;
+    static constexpr int kFramesForLostCompletion = 30;
     bool pendingCompletion_ = false;
+    int framesWaited_ = 0;
     // Server-side scaling: the frame's box in a pixmap, composited into the window.
     Pixmap pixmap_ = 0;
     Picture pixmapPicture_ = 0;

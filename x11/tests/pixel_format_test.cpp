@@ -40,12 +40,13 @@ TEST(PixelFormat, ReadsTrueColourImagesIntoBlueGreenRed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Two rows of one pixel, the second after a gap, read into two rows without one.
-        std::vector<uint8_t> image(2 * (c.pixel.size() + 5), 0xee);
+        const auto pitch = static_cast<std::ptrdiff_t>(c.pixel.size()) + 5;
+        std::vector<uint8_t> image(static_cast<std::size_t>(2 * pitch), 0xee);
         std::copy(c.pixel.begin(), c.pixel.end(), image.begin());
-        std::copy(c.pixel.begin(), c.pixel.end(), image.begin() + c.pixel.size() + 5);
+        std::copy(c.pixel.begin(), c.pixel.end(), image.begin() + pitch);
         std::vector<uint8_t> bgr(6, 0);
-        ASSERT_TRUE(readPixelsAsBgr(image.data(), static_cast<int>(c.pixel.size()) + 5, 1, 2,
-                                    c.format, bgr.data()));
+        ASSERT_TRUE(
+            readPixelsAsBgr(image.data(), static_cast<int>(pitch), 1, 2, c.format, bgr.data()));
         EXPECT_EQ(std::vector<uint8_t>(bgr.begin(), bgr.begin() + 3), c.bgr);
         EXPECT_EQ(std::vector<uint8_t>(bgr.begin() + 3, bgr.end()), c.bgr);
     }
