@@ -37,6 +37,7 @@
 #                            $X11_WINDOW to the window's id
 #   x11_top_windows          how many windows the root has as children
 # Looking
+#   x11_import ARGS..        ImageMagick's import, bounded (given no window, it waits for a click)
 #   x11_changed FILE-A FILE-B REGION
 #                            per mille of REGION's pixels that differ by more than 6 %
 #   x11_wait_screen SECONDS TEST ARGS..
@@ -64,7 +65,7 @@ X11_WINDOW=""
 X11_SAMPLE=$E2E_ROOT/samples/desktop.png
 
 x11__cleanup() {
-    local status=$? pid
+    local status=$? pid name
     trap - EXIT
     trap '' INT TERM HUP
     set +e
