@@ -4,7 +4,8 @@
 # frame in the window and the frames a second it shows next (the medians of 5 starts; a frame
 # is seen as a change in the middle of the window), then, while it burns, its own CPU use and the
 # X server's (Xvfb draws in software, so the server's share is an upper bound), its CPU use
-# while another window covers it, and its peak resident memory (VmHWM).
+# while another window covers it, and its peak resident memory (VmHWM); last, under a real
+# xscreensaver daemon, the time from -activate to the first frame on the screen.
 #
 #   scripts/measure-x11.sh VARNOLT [SECONDS]
 #
@@ -86,3 +87,22 @@ for size in 1024x768 1920x1080; do
         printf "  peak resident memory:  %.1f MB\n", peak / 1024
     }'
 done
+
+# Last, under the daemon on a screen of its own: from `xscreensaver-command -activate` to the
+# first frame on the black screen (the sample desktop burns: no screenshot, no wallpaper).
+"$E2E_WINE/xvfb" stop "$E2E_XVFB_PID"
+E2E_XVFB_PID=""
+e2e_start_xvfb 1024x768x24
+xsetroot -solid black
+x11_start_daemon nograb
+root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+activations=()
+for _ in 1 2 3 4 5; do
+    started=$(x11_fixture first-frame "$root" /bin/sh -c \
+        'xscreensaver-command -activate >/dev/null 2>&1; sleep 5') ||
+        e2e_fail "no first frame after -activate"
+    activations+=("${started% *}")
+    x11_deactivate
+done
+echo "xscreensaver -activate to first frame (1024x768): $(printf '%s\n' "${activations[@]}" |
+    sort -n | sed -n 3p) ms (median of ${activations[*]} ms)"
