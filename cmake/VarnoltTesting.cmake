@@ -10,7 +10,9 @@
 # headless X display of a Wine prefix of their own, one at a time; a Wine session started
 # without a display can never create windows later.
 # FILTER and ENVIRONMENT add a second run of chosen tests with a changed environment; its
-# tests are named PREFIX.Suite.Case as well, so PREFIX should say what is different.
+# tests are named PREFIX.Suite.Case as well, so PREFIX should say what is different. With a
+# FILTER, the test PREFIX.TestFilter.EveryPatternSelectsATest fails when one of its patterns
+# selects no test of TARGET (a suite renamed or gone).
 function(varnolt_add_gtest target prefix)
   cmake_parse_arguments(PARSE_ARGV 2 arg "DISPLAY" "TIMEOUT;FILTER" "ENVIRONMENT")
   if(NOT arg_TIMEOUT)
@@ -37,6 +39,13 @@ function(varnolt_add_gtest target prefix)
   set(filter)
   if(arg_FILTER)
     set(filter TEST_FILTER "${arg_FILTER}")
+    # The emulator's words joined by "|": a list would not survive the command line.
+    set(emulator "$<JOIN:$<TARGET_PROPERTY:${target},CROSSCOMPILING_EMULATOR>,|>")
+    add_test(NAME ${prefix}.TestFilter.EveryPatternSelectsATest
+      COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> "-DEMULATOR=${emulator}"
+        "-DFILTER=${arg_FILTER}" -P ${PROJECT_SOURCE_DIR}/cmake/check_test_filter.cmake)
+    set_tests_properties(${prefix}.TestFilter.EveryPatternSelectsATest PROPERTIES
+      TIMEOUT ${arg_TIMEOUT})
   endif()
   gtest_discover_tests(${target}
     TEST_PREFIX "${prefix}."

@@ -26,10 +26,11 @@ body() {
 
     # What a capture through GetDC and BitBlt sees is the root window's picture.
     local cases=("10 10:255 0 0" "1000 700:0 255 0" "900 100:32 64 128" "100 700:32 64 128")
-    local entry
+    local entry point
     for entry in "${cases[@]}"; do
+        read -r -a point <<<"${entry%%:*}"
         e2e_expect_eq "desktop pixel at ${entry%%:*}" "${entry#*:}" \
-            "$(e2e_probe desktop-pixel ${entry%%:*})"
+            "$(e2e_probe desktop-pixel "${point[@]}")"
     done
 
     e2e_expect_eq "screen saver flag of a new prefix" 1 "$(e2e_probe saver-active)"
@@ -53,6 +54,13 @@ body() {
     e2e_wine_start notepad "$VARNOLT_PROBE" run 'C:\windows\notepad.exe' 30000
     e2e_wait_window 'Untitled - Notepad' 20 >/dev/null
     e2e_expect_eq "notepad seen by Win32" 1 "$(e2e_probe window 'Untitled - Notepad')"
+    # A caption is matched as it stands: not as a pattern, not in another case.
+    local caption
+    for caption in 'Untitled - Notepad:1' 'untitled - notepad:0' 'Untitled . Notepad:0' \
+        'Untitled - Note:0' '.*:0'; do
+        e2e_expect_eq "windows titled '${caption%:*}'" "${caption##*:}" \
+            "$(e2e_window_count "${caption%:*}")"
+    done
     e2e_screenshot "$E2E_DIR/with-notepad.png"
     local changed
     changed=$(compare -metric AE "$desktop" "$E2E_DIR/with-notepad.png" null: 2>&1) || true

@@ -16,7 +16,7 @@ credits_wait_burning "$(credits_wait_dialog)"
 e2e_probe close-box "$CREDITS_CAPTION" || e2e_fail "varnolt_probe found no dialog"
 e2e_wait_exit closebox 5
 e2e_expect_eq "exit code after the close box" 0 "$E2E_STATUS"
-e2e_wait_no_window "$CREDITS_PATTERN" 10
+e2e_wait_no_window "$CREDITS_CAPTION" 10
 
 # Alt+F4, and the keys every dialog answers: Esc as the close box, Enter as the default button.
 for key in alt+F4 Escape Return; do
@@ -28,5 +28,5 @@ for key in alt+F4 Escape Return; do
     e2e_key "$key"
     e2e_wait_exit "$key" 5
     e2e_expect_eq "exit code after $key" 0 "$E2E_STATUS"
-    e2e_wait_no_window "$CREDITS_PATTERN" 10
+    e2e_wait_no_window "$CREDITS_CAPTION" 10
 done

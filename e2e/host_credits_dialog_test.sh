@@ -49,5 +49,5 @@ for argument in /c /c:1234; do
     e2e_wait_exit "$name" 5
     e2e_log "$argument: the host ended $(awk -v a="$started" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }') s after the OK click"
     e2e_expect_eq "$argument: exit code after OK" 0 "$E2E_STATUS"
-    e2e_wait_no_window "$CREDITS_PATTERN" 10
+    e2e_wait_no_window "$CREDITS_CAPTION" 10
 done

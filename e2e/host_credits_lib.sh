@@ -1,10 +1,9 @@
 # What the credits dialog's end-to-end tests share: a saver folder, starting the host with a
 # configure request, the dialog's place and the fire read off screenshots. Source it after
 # lib.sh.
+# shellcheck shell=bash
 
 CREDITS_CAPTION='Varnolt(ScreenSaver)'
-# xdotool takes the caption as a regular expression.
-CREDITS_PATTERN='Varnolt\(ScreenSaver\)'
 CREDITS_DIR=""
 
 # A folder holding Varnolt.scr, and Varnolt.dll unless $1 is "no-renderer".
@@ -27,11 +26,12 @@ credits_start() {
 # Prints the X window id of the dialog once it is there. Without a window manager the X window
 # is the dialog's inside, so its geometry is the client area's.
 credits_wait_dialog() {
-    e2e_wait_window "$CREDITS_PATTERN" "${1:-30}"
+    e2e_wait_window "$CREDITS_CAPTION" "${1:-30}"
 }
 
 # credits_client_point WINDOW X Y: prints the screen point of client pixel (X, Y).
 credits_client_point() {
+    # shellcheck disable=SC2034 # all that --shell sets, kept local; only X and Y are used
     local X Y WIDTH HEIGHT SCREEN WINDOW
     eval "$(xdotool getwindowgeometry --shell "$1")"
     echo "$((X + $2)) $((Y + $3))"

@@ -1,6 +1,7 @@
 # What the host's end-to-end tests share: the saver installed in a folder of its own, started
 # the way the system starts it, and what the tests read back through the window system.
 # Source it after lib.sh.
+# shellcheck shell=bash
 
 HOST_DIR=""
 

@@ -3,8 +3,11 @@
 # copy, the parked cursor and the renderer as on one monitor; every other monitor, also at
 # negative coordinates, is covered by a black, topmost, borderless window of the host that is
 # not in the task bar and not the foreground window, whether or not the renderer runs; a
-# cursor moved onto another monitor stops the saver; the stop ends every process and gives
-# back the screen-saver flag and the display mode.
+# cursor moved onto another monitor stops the saver; a topmost window that appears later goes
+# under the covers and the burn within a tick; the stop ends every process and gives back the
+# screen-saver flag and the display mode.
+# The helpers' arguments are optional.
+# shellcheck disable=SC2119
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/host_lib.sh"
@@ -55,6 +58,17 @@ expectCovers() {
         "$(grep -v Varnolt_Main <<<"$windows" | sort)"
     grep -Eqx "0 0 $pw $ph pwf? Varnolt_Main" <<<"$windows" ||
         e2e_fail "the saver window is not a borderless pop-up over the primary: $windows"
+}
+
+rendererWindowIs() { [[ $(e2e_probe windows-of Varnolt.dll) == "$1" ]]; }
+noticeShown() { [[ $(e2e_probe window Notice) == 1 ]]; }
+# The window order, topmost first: the renderer's window and the covers above the notice. (On
+# the nested X server the screen is not always repainted when the order changes back, so the
+# order is read rather than the screen.)
+noticeBelow() {
+    e2e_probe windows-of Varnolt.dll Varnolt.scr varnolt_probe.exe >"$E2E_DIR/order.txt"
+    grep -q Notice "$E2E_DIR/order.txt" &&
+        [[ $(sed '/Notice/q' "$E2E_DIR/order.txt" | grep -c -e ' test$' -e ' ptwn$') == "$1" ]]
 }
 
 first=1
@@ -109,8 +123,10 @@ for n in "${!layouts[@]}"; do
     if [[ $renderer == burn ]]; then
         e2e_wait_window test 20 >/dev/null
         e2e_poll 20 fireOnPrimary || e2e_fail "no fire on the primary monitor"
-        # The renderer on top of the primary, and the foreground window.
-        e2e_expect_eq "renderer's window" "0 0 $pw $ph pf test" "$(e2e_probe windows-of Varnolt.dll)"
+        # The renderer on top of the primary, topmost, and the foreground window.
+        # Raised topmost by the host's first tick after the renderer showed.
+        e2e_poll 2 rendererWindowIs "0 0 $pw $ph ptf test" || true
+        e2e_expect_eq "renderer's window" "0 0 $pw $ph ptf test" "$(e2e_probe windows-of Varnolt.dll)"
         # Away from the fire, the first frames still show the copy: the panel moved 3 right.
         e2e_expect_eq "the copy's panel under the renderer" "200 220 240" \
             "$(e2e_region_mean "$shot" "200x120+$((px + 100))+$((py + 80))")"
@@ -128,10 +144,20 @@ for n in "${!layouts[@]}"; do
     e2e_screenshot "$E2E_DIR/layout-$n-after-change.png"
     expectCovers "$E2E_DIR/layout-$n-after-change.png"
     if [[ $renderer == burn ]]; then
-        e2e_expect_eq "renderer's window after the new covers" "0 0 $pw $ph pf test" \
+        e2e_expect_eq "renderer's window after the new covers" "0 0 $pw $ph ptf test" \
             "$(e2e_probe windows-of Varnolt.dll)"
     fi
     e2e_expect_eq "the parked cursor" "$((pw - 1)) $((ph - 1))" "$(e2e_probe cursor)"
+    if [[ $renderer == burn ]]; then
+        # A topmost window that appears later, as a notification does, across the primary's
+        # right edge: within a tick the cover and the burn stand above it again.
+        e2e_wine_start notice "$VARNOLT_PROBE" notice Notice $((pw - 200)) 300 400 200 30000 topmost
+        e2e_poll 10 noticeShown || e2e_fail "no notice window"
+        e2e_poll 3 noticeBelow "${#xMonitors[@]}" ||
+            e2e_fail "the notice stays over a cover or the burn: $(tr '\n' ';' <"$E2E_DIR/order.txt")"
+        e2e_probe close Notice >/dev/null || e2e_fail "the notice is gone too early"
+        e2e_wait_exit notice 10
+    fi
 
     if [[ $renderer == burn ]]; then
         # Under Wine the renderer's exclusive mode keeps the pointer on the primary.

@@ -29,7 +29,7 @@ for pair in "/s /s" "/c /c" "/s /c"; do
     e2e_wait_exit "$loser" 5
     e2e_expect_eq "exit code of the host that gave way ('$pair')" 0 "$E2E_STATUS"
     caption=$(captionFor "${arguments[$winner]}")
-    e2e_wait_window "${caption//[()]/\\&}" 20 >/dev/null
+    e2e_wait_window "$caption" 20 >/dev/null
     e2e_expect_eq "saver and credits windows ('$pair')" 1 "$(windows)"
     e2e_expect_eq "message boxes ('$pair')" 0 "$(e2e_probe window 'Varnolt (Screen Saver)')"
     e2e_expect_eq "hosts running ('$pair')" 1 "$(host_processes Varnolt.scr)"

@@ -36,10 +36,13 @@
 #                            screen-saver host does; e2e_wait_exit then gives PATH's exit code
 #   e2e_winpath PATH         print PATH as Windows sees it (drive Z:)
 #   e2e_unix_pids NAME       print the Unix process ids of this test's Windows programs whose
-#                            executable is named NAME (Varnolt.dll), one a line
+#                            executable is named NAME (Varnolt.dll, or a pattern such as
+#                            wineserver*, without regard to case), one a line
 # Looking and typing
 #   e2e_wait_window CAPTION SECONDS       print the X window id of a window titled CAPTION
+#                                         (exactly, case and all; not a pattern)
 #   e2e_wait_no_window CAPTION SECONDS    wait until no X window has that title
+#   e2e_window_count CAPTION              print how many X windows have that title
 #   e2e_key KEY              type KEY (xdotool key names: Escape, Return) into the focus
 #   e2e_screenshot FILE      save the screen (import -window root) as FILE
 #   e2e_pixel FILE X Y       print the pixel at (X, Y) of FILE as "R G B"
@@ -54,6 +57,7 @@
 # Environment: VARNOLT_PROBE (path of varnolt_probe.exe), VARNOLT_E2E_BUDGET (seconds),
 # VARNOLT_E2E_KEEP=1 keeps the scratch folder of a passing test too, VARNOLT_E2E_OUT (a folder
 # that receives the screenshots).
+# shellcheck shell=bash
 
 E2E_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 E2E_WINE=$E2E_ROOT/scripts/wine
@@ -233,7 +237,7 @@ e2e__screen_shows() {
     import -window root "$shot" 2>/dev/null || return 1
     (($#)) || set -- "${E2E_WIDTH}x$E2E_HEIGHT+0+0"
     for region in "$@"; do
-        difference=$(compare -metric AE -fuzz "$fuzz" "$picture[$region]" "$shot[$region]" null: 2>&1) ||
+        difference=$(compare -metric AE -fuzz "$fuzz" "${picture}[$region]" "${shot}[$region]" null: 2>&1) ||
             true
         [[ $difference == 0 ]] || return 1
     done
@@ -262,11 +266,14 @@ e2e_winpath() {
 
 e2e_unix_pids() {
     local proc program
-    # Wine names a program's Unix process after its Windows path; the prefix tells ours apart.
+    # Wine names a program's Unix process after its Windows path (or, for some 32-bit ones,
+    # their Unix path); the prefix tells ours apart. NAME may be a pattern: wineserver*.
     for proc in /proc/[0-9]*; do
+        # shellcheck disable=SC2053 # NAME is matched as a pattern
         { tr '\0' '\n' <"$proc/environ" | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
             program=$(tr '\0' '\n' <"$proc/cmdline" | head -n 1) &&
-            [[ ${program,,} == *[\\/]"${1,,}" ]] && basename "$proc"; } 2>/dev/null || true
+            [[ ${program,,} == *[\\/]${1,,} || ${program,,} == ${1,,} ]] &&
+            basename "$proc"; } 2>/dev/null || true
     done
 }
 
@@ -318,8 +325,24 @@ e2e_run_renderer() {
     e2e_wine_start "$name" "$VARNOLT_PROBE" run "$(e2e_winpath "$path")" $((seconds * 1000))
 }
 
+# The X windows titled exactly $1, one id a line. xdotool takes a regular expression and
+# ignores case, so the caption goes to it with every special character escaped, and each
+# window it finds is checked against the caption as it stands.
+e2e__window_ids() {
+    local caption=$1 pattern id
+    pattern=$(printf '%s' "$caption" | sed 's/[][\\.^$*+?(){}|]/\\&/g')
+    while read -r id; do
+        [[ $(xdotool getwindowname "$id" 2>/dev/null) == "$caption" ]] && echo "$id"
+    done < <(xdotool search --name "^$pattern\$" 2>/dev/null)
+    return 0
+}
+
 e2e__window_id() {
-    xdotool search --name "^$1\$" 2>/dev/null | head -n 1
+    e2e__window_ids "$1" | head -n 1
+}
+
+e2e_window_count() {
+    e2e__window_ids "$1" | wc -l
 }
 
 e2e__window_appears() {

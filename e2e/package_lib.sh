@@ -4,6 +4,7 @@
 #
 # Environment: VARNOLT_PACKAGES (the folder of the packages, a full path: ctest runs the tests
 # in the build folder), VARNOLT_VERSION (their version).
+# shellcheck shell=bash disable=SC2034 # its variables are read by the tests that source it
 
 # Without a folder of packages there is nothing to test: the test ends as skipped (77).
 if [[ -z ${VARNOLT_PACKAGES:-} ]]; then
@@ -151,6 +152,20 @@ package_click() {
         e2e_fail "no button '$2' in '$1'; it shows: $(package_texts "$1")"
 }
 
+# Presses Retry in the uninstaller's message box and expects the uninstaller to finish: its pages
+# closed, the FILES given gone and Varnolt out of the programs list.
+package_retry_uninstall() {
+    local file
+    package_click "$PACKAGE_UNINSTALL_BOX" Retry
+    package_wait_text "$PACKAGE_UNINSTALL_WINDOW" "Uninstall was completed successfully." 20
+    package_click "$PACKAGE_UNINSTALL_WINDOW" Close
+    e2e_wait_no_window "$PACKAGE_UNINSTALL_WINDOW" 20
+    for file in "$@"; do
+        [[ ! -e $file ]] || e2e_fail "$file is left after Retry"
+    done
+    e2e_expect_eq "entries in the programs list after Retry" 0 "$(package_list_entries)"
+}
+
 # Prints the type of registry value NAME under KEY (REG_SZ, REG_EXPAND_SZ...), or fails.
 package_reg_type() {
     local key=$1 name=$2 output
@@ -162,4 +177,39 @@ package_reg_type() {
 # Prints the size in KB, rounded up, of the files given, as the setup counts what it installs.
 package_kb() {
     stat -c %s "$@" | awk '{ bytes += $1 } END { print int((bytes + 1023) / 1024) }'
+}
+
+# Runs every Wine program of the test from here on as the plain account nobody, in the test's
+# prefix handed over to it: Wine run by root may write a read-only file, which Windows lets no
+# account do. What the account runs is copied into the scratch folder, which it may enter: the
+# checkout may lie where it may not (/root). Programs the test runs must lie there too. Run by
+# another account than root, the test runs Wine as itself already.
+package_as_plain_account() {
+    [[ $(id -u) == 0 ]] || return 0
+    local real=$E2E_WINE account=$E2E_DIR/plain-account home=$E2E_DIR/plain-home tool
+    command -v setpriv >/dev/null || e2e_fail "setpriv is not installed (util-linux)"
+    mkdir -p "$account/wine" "$home"
+    cp "$real"/* "$account/wine/"
+    cp "$VARNOLT_PROBE" "$account/"
+    VARNOLT_PROBE=$account/$(basename "$VARNOLT_PROBE")
+    chmod -R a+rX "$account"
+    chown nobody:nogroup "$home"
+    chmod o+x "$E2E_DIR"
+    # The prefix's server is root's until now; the account starts its own.
+    "$real/prefix" stop "$WINEPREFIX"
+    rm -f "$WINEPREFIX/wineserver"
+    chown -R nobody:nogroup "$WINEPREFIX"
+    # The harness starts, reads and ends Wine through scripts/wine/run and prefix: both go
+    # through the account from here on, but for removing the prefix, which lies in the scratch
+    # folder of root's; the X servers stay the test's.
+    local asAccount="setpriv --reuid=nobody --regid=nogroup --clear-groups env HOME='$home' TMPDIR='$home'"
+    for tool in run prefix; do
+        printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$asAccount" "$account/wine/$tool" >"$account/$tool"
+    done
+    # shellcheck disable=SC2016 # $1 and $2 are the written script's own arguments
+    printf '#!/bin/sh\nif [ "$1" = remove ]; then\n    %s "%s" stop "$2"\n    chown -R 0:0 "$2"\n    exec "%s" remove "$2"\nfi\nexec %s "%s" "$@"\n' \
+        "$asAccount" "$account/wine/prefix" "$real/prefix" "$asAccount" "$account/wine/prefix" >"$account/prefix"
+    chmod +x "$account/run" "$account/prefix"
+    ln -s "$real/xvfb" "$real/x-state" "$account/"
+    E2E_WINE=$account
 }

@@ -5,8 +5,8 @@
 # the current screen saver; it refuses another folder, a /D= it cannot honour and the older
 # version. The saver runs from System32. While the configure dialog (/c) holds Varnolt.scr, the
 # uninstaller removes the rest, leaves Varnolt.scr to Windows at the next restart and ends with
-# 3010; the previous screen saver comes back with its value type, and after the restart nothing
-# of ours is left.
+# 3010; the previous screen saver comes back with its value type. A setup run again before the
+# restart takes Varnolt.scr out of what the restart removes, so Varnolt stays installed.
 set -euo pipefail
 source "$(dirname "$0")/package_lib.sh"
 source "$(dirname "$0")/lib.sh"
@@ -23,6 +23,7 @@ host_prepare_prefix
 while IFS='|' read -r name expected; do
     e2e_expect_eq "the setup's $name" "$expected" "$(e2e_probe file-version "$(e2e_winpath "$setup")" "$name")"
 done <<EXPECTED
+FileDescription|Varnolt screen saver setup
 FileVersion|$VARNOLT_VERSION
 ProductVersion|$VARNOLT_VERSION
 CompanyName|The Varnolt developers
@@ -46,7 +47,7 @@ for run in upgrade again; do
 done
 # What an upgrade cannot keep its promises with, it refuses with nothing changed.
 while IFS='|' read -r what expected program args; do
-    package_run_silent "${!program}" $args
+    package_run_silent "${!program}" ${args:+"$args"}
     e2e_expect_eq "exit code of the setup given $what" "$expected" "$PACKAGE_STATUS"
 done <<CASES
 another folder|2|setup|/D=C:\\Elsewhere
@@ -62,10 +63,12 @@ for file in Varnolt.scr Varnolt.dll; do
     [[ ! -e $WINEPREFIX/drive_c/windows/syswow64/$file ]] || e2e_fail "$file in SysWOW64"
 done
 [[ -f $uninstaller ]] || e2e_fail "no uninstaller at $uninstaller"
+e2e_expect_eq "the uninstaller's FileDescription" "Varnolt uninstaller" \
+    "$(e2e_probe file-version "$(e2e_winpath "$uninstaller")" FileDescription)"
 cmp -s "$E2E_DIR/win64/LICENSE.txt" "$folder/LICENSE.txt" || e2e_fail "no licence beside the uninstaller"
 [[ ! -e $WINEPREFIX/drive_c/Program\ Files/Varnolt ]] || e2e_fail "the upgrade moved to Program Files"
-left=$(cd "$system32" && ls -d Varnolt.* ; cd "$folder" && ls)
-e2e_expect_eq "files of ours" "Varnolt.dll Varnolt.scr LICENSE.txt uninstall.exe" "$(echo $left)"
+mapfile -t left < <(cd "$system32" && ls -d Varnolt.*; cd "$folder" && ls)
+e2e_expect_eq "files of ours" "Varnolt.dll Varnolt.scr LICENSE.txt uninstall.exe" "${left[*]}"
 while IFS='|' read -r key name expected; do
     e2e_expect_eq "$key\\$name" "$expected" "$(package_reg_value "$key" "$name" /reg:64 || echo '(none)')"
 done <<EXPECTED
@@ -114,9 +117,18 @@ SCRNSAVE.EXE|REG_EXPAND_SZ|$previous
 ScreenSaveActive|REG_SZ|0
 EXPECTED
 
-# The restart: every program ends, and Windows removes what was left to it.
+# Installed again before the restart, Varnolt is no longer in what the restart removes.
+e2e_probe close-box 'Varnolt(ScreenSaver)' >/dev/null
+e2e_wait_exit credits 20
+package_run_silent "$setup" '/D=C:\Varnolt'
+e2e_expect_eq "exit code of the setup before the restart" 0 "$PACKAGE_STATUS"
+pending=$(package_reg_value 'HKLM\System\CurrentControlSet\Control\Session Manager' \
+    PendingFileRenameOperations || true)
+[[ $pending != *'Varnolt'* ]] || e2e_fail "the restart still removes a file of Varnolt's: '$pending'"
 "$E2E_WINE/prefix" stop "$WINEPREFIX"
-e2e_wait_exit credits 10
 e2e_wine wineboot -r >/dev/null 2>&1 || e2e_fail "wineboot -r failed"
-removed() { [[ ! -e $system32/Varnolt.scr ]]; }
-e2e_poll 10 removed || e2e_fail "Varnolt.scr is still there after the restart"
+for file in Varnolt.scr Varnolt.dll; do
+    cmp -s "$E2E_DIR/win64/$file" "$system32/$file" || e2e_fail "System32\\$file is not win64's after the restart"
+done
+[[ -f $uninstaller ]] || e2e_fail "no uninstaller after the restart"
+e2e_expect_eq "entries in the programs list after the restart" 1 "$(package_list_entries)"

@@ -1,7 +1,8 @@
 #!/bin/bash
 # The release zip of one architecture (win32 or win64): exactly the two programs, a read-me and
 # the licence with Windows line endings, the read-me right about what the setup changes and
-# saying how to remove the programs and where the licence is; and unzipped together the saver
+# saying how to remove the programs and where the licence is, the licence with the full text of
+# every licence it names; both programs terminal-server aware; and unzipped together the saver
 # runs: /a ends at once with 0 and /s starts the renderer that lies beside it.
 set -euo pipefail
 source "$(dirname "$0")/package_lib.sh"
@@ -31,15 +32,24 @@ for said in "Right-click Varnolt.scr and choose Install" "makes Varnolt the scre
 done
 ! grep -q "every user" <<<"$readme" || e2e_fail "the read-me says the setup works for every user"
 licence=$(tr -d '\r' <"$dir/LICENSE.txt")
+# The licences named and, by a line of each, their texts.
 for said in "MIT License" "Copyright (c) The Varnolt developers" "Zope Public License" \
-    "GCC Runtime Library Exception" "zlib/libpng"; do
+    "GCC Runtime Library Exception" "zlib/libpng" "Common Public License" \
+    "Copyright (C) 1999-2006 Igor Pavlov" "Each Contributor must identify itself as the originator" \
+    "GCC RUNTIME LIBRARY EXCEPTION" "2. No Weakening of GCC Copyleft." \
+    "GNU GENERAL PUBLIC LICENSE" "17. Interpretation of Sections 15 and 16."; do
     grep -qF "$said" <<<"$licence" || e2e_fail "the licence does not say '$said'"
 done
-# The machine field of the PE header, which starts at the offset stored at byte 60.
-header=$(od -An -tu4 -j60 -N4 "$dir/Varnolt.scr" | tr -d ' ')
-machine=$(od -An -tx2 -j$((header + 4)) -N2 "$dir/Varnolt.scr" | tr -d ' ')
+# The PE header starts at the offset stored at byte 60: its machine field 4 bytes in, and the
+# optional header's DLL characteristics 94 bytes in, where 0x8000 is terminal-server aware.
 declare -A expectedMachine=([win32]=014c [win64]=8664)
-e2e_expect_eq "machine of Varnolt.scr" "${expectedMachine[$arch]}" "$machine"
+for program in Varnolt.scr Varnolt.dll; do
+    header=$(od -An -tu4 -j60 -N4 "$dir/$program" | tr -d ' ')
+    machine=$(od -An -tx2 -j$((header + 4)) -N2 "$dir/$program" | tr -d ' ')
+    e2e_expect_eq "machine of $program" "${expectedMachine[$arch]}" "$machine"
+    characteristics=$(od -An -tu2 -j$((header + 94)) -N2 "$dir/$program" | tr -d ' ')
+    ((characteristics & 0x8000)) || e2e_fail "$program is not terminal-server aware"
+done
 
 e2e_start_xvfb 1024x768x24
 host_prepare_prefix

@@ -1,5 +1,6 @@
 # What the renderer's end-to-end tests share: a desktop picture of their own and the measures
 # read off screenshots. Source it after lib.sh.
+# shellcheck shell=bash
 
 # A 1024 x 768 desktop without black or fire colours: a blue-to-teal gradient with a few
 # pale panels, so that flames (warm) and burnt holes (black) stand out in any screenshot.

@@ -12,7 +12,8 @@
 ; The setup's exit codes: 0 installed; 1 cancelled by the user; 2 failed, with nothing changed;
 ; 3 refused because a newer version is installed. The uninstaller's: 0 removed; 1 cancelled by
 ; the user, with nothing removed; 2 a file could not be removed, and Varnolt stays in the
-; programs list; 3010 removed, but files in use go when Windows restarts (silent only).
+; programs list; 3010 removed, but files in use go when Windows restarts (silent only). Both
+; end with 1618 when another setup or uninstaller of Varnolt is running.
 
 !ifndef VERSION | PROGRAMS32 | PROGRAMS64 | OUTFILE
   !error "define VERSION, PROGRAMS32, PROGRAMS64 and OUTFILE"
@@ -52,6 +53,29 @@ ManifestDPIAwareness "PerMonitorV2,System"
 ; code Windows setups use for "done, restart to finish".
 !define EXIT_RESTART_NEEDED 3010
 !define EXIT_NEWER_INSTALLED 3
+; The code Windows Installer gives for "another installation is already in progress": the one
+; deployment tools know to try again later.
+!define EXIT_ANOTHER_RUNNING 1618
+; Where a silent setup notes what it decided on its own, in the temporary folder.
+!define SETUP_LOG "Varnolt setup.log"
+; The longest folder the uninstaller may go into: with "\uninstall.exe.new" after it and the
+; terminating NUL, its path stays within MAX_PATH (260).
+!define MAX_FOLDER_CHARS 241
+; Taken by the setup and the uninstaller for as long as they run, in every session.
+!define LOCK_NAME "Global\Varnolt setup and uninstaller"
+!define ERROR_ALREADY_EXISTS 183
+!define ERROR_ACCESS_DENIED 5
+!define ERROR_SHARING_VIOLATION 32
+!define ERROR_LOCK_VIOLATION 33
+!define FILE_ATTRIBUTE_READONLY 1
+!define FILE_ATTRIBUTE_NORMAL 0x80
+!define GENERIC_WRITE 0x40000000
+!define FILE_SHARE_READ_WRITE 3
+!define OPEN_EXISTING 3
+!define HKEY_LOCAL_MACHINE 0x80000002
+!define RRF_RT_REG_MULTI_SZ 0x20
+!define REG_MULTI_SZ 7
+!define SESSION_MANAGER_KEY "System\CurrentControlSet\Control\Session Manager"
 !define COMPANY "The Varnolt developers"
 !define COPYRIGHT "Copyright (c) ${COMPANY}"
 
@@ -80,7 +104,12 @@ ShowUninstDetails show
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=1033 "ProductName" "Varnolt"
 VIAddVersionKey /LANG=1033 "CompanyName" "${COMPANY}"
-VIAddVersionKey /LANG=1033 "FileDescription" "Varnolt screen saver setup"
+!define SETUP_DESCRIPTION "Varnolt screen saver setup"
+VIAddVersionKey /LANG=1033 "FileDescription" "${SETUP_DESCRIPTION}"
+; The uninstaller gets its own description in the setup's record (a shorter text: it is
+; replaced in place).
+!uninstfinalize 'perl "${__FILEDIR__}/uninstaller-record.pl" "%1" "${SETUP_DESCRIPTION}" \
+  "Varnolt uninstaller"' = 0
 VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=1033 "LegalCopyright" "${COPYRIGHT}"
@@ -127,6 +156,21 @@ Var finishText
     MessageBox MB_ICONSTOP|MB_OK "Run this as an administrator: it changes the system folder \
       $SYSDIR and the list of installed programs." /SD IDOK
     SetErrorLevel 2
+    Quit
+  ${EndIf}
+!macroend
+
+; One setup or uninstaller at a time: two at once would replace and remove each other's files.
+; The lock is the named mutex, held until the process ends; a second one ends at once.
+!macro TakeLock
+  System::Call 'kernel32::CreateMutexW(p 0, i 0, w "${LOCK_NAME}") p .r1 ?e'
+  Pop $0
+  ; A mutex another account made may refuse us (no handle): it is held all the same.
+  ${If} $1 = 0
+  ${OrIf} $0 = ${ERROR_ALREADY_EXISTS}
+    MessageBox MB_ICONSTOP|MB_OK "Another setup or uninstaller of Varnolt is running. Let it \
+      finish, then try again." /SD IDOK
+    SetErrorLevel ${EXIT_ANOTHER_RUNNING}
     Quit
   ${EndIf}
 !macroend
@@ -186,6 +230,60 @@ Var finishText
 !macroend
 
 !macro SharedFunctions un
+  ; Clears the read-only attribute of FILE, a file of the setup's own: it replaces and removes
+  ; its files whatever their attributes.  Push FILE, Call.
+  Function ${un}ClearReadOnly
+    Exch $0
+    Push $1
+    Push $2
+    System::Call 'kernel32::GetFileAttributesW(w r0) i .r1'
+    IntOp $2 $1 & ${FILE_ATTRIBUTE_READONLY}
+    ${If} $1 <> -1
+    ${AndIf} $2 <> 0
+      IntOp $1 $1 ^ ${FILE_ATTRIBUTE_READONLY}
+      ${If} $1 = 0
+        StrCpy $1 ${FILE_ATTRIBUTE_NORMAL}
+      ${EndIf}
+      System::Call 'kernel32::SetFileAttributesW(w r0, i r1)'
+    ${EndIf}
+    Pop $2
+    Pop $1
+    Pop $0
+  FunctionEnd
+
+  ; Pushes what keeps FILE from being replaced or removed once its read-only attribute is
+  ; cleared: "" if nothing does (or it is not there), "in use" (a program holds it open),
+  ; "denied" (its permissions), or the system's error number.  Push FILE, Call, Pop.
+  Function ${un}FileObstacle
+    Exch $0
+    Push $1
+    Push $2
+    Push $0
+    Call ${un}ClearReadOnly
+    System::Call 'kernel32::GetFileAttributesW(w r0) i .r1'
+    ${If} $1 = -1
+      StrCpy $0 ""
+    ${Else}
+      System::Call 'kernel32::CreateFileW(w r0, i ${GENERIC_WRITE}, i ${FILE_SHARE_READ_WRITE}, \
+        p 0, i ${OPEN_EXISTING}, i 0, p 0) i .r1 ?e'
+      Pop $2
+      ${If} $1 <> -1
+        System::Call 'kernel32::CloseHandle(i r1)'
+        StrCpy $0 ""
+      ${ElseIf} $2 = ${ERROR_SHARING_VIOLATION}
+      ${OrIf} $2 = ${ERROR_LOCK_VIOLATION}
+        StrCpy $0 "in use"
+      ${ElseIf} $2 = ${ERROR_ACCESS_DENIED}
+        StrCpy $0 "denied"
+      ${Else}
+        StrCpy $0 $2
+      ${EndIf}
+    ${EndIf}
+    Pop $2
+    Pop $1
+    Exch $0
+  FunctionEnd
+
   ; The account that started the setup. Elevated with an administrator's password by a standard
   ; user, the setup runs as the administrator, whose HKEY_CURRENT_USER is not the user's: the
   ; user is the one signed in to the setup's session, whose registry is loaded under
@@ -388,7 +486,8 @@ Var finishText
 
 ; ---- The setup ------------------------------------------------------------------------------
 
-Var installedVersion  ; of the installation this one replaces, "" on a first install
+Var installed         ; 1 if an installation is listed, which this one replaces
+Var installedVersion  ; its version, as listed
 Var installedDir      ; the folder of its uninstaller
 Var installedSize     ; and its EstimatedSize, put back if this run fails
 Var uninstallerBytes
@@ -399,6 +498,7 @@ Var wroteMachineKey   ; 1 once this run has written the programs-list entry
 Var recordedChoice    ; 1 once this run began to record the account's previous screen saver
 Var changedChoice     ; 1 once it began to change that choice, with the record complete
 Var madeCurrent
+Var failCode          ; the exit code of a section that stops the setup: 1 cancelled, 2 failed
 
 ; The files this run writes, in the order they are put in place.
 !define FILE1 "$saverDir\Varnolt.scr"
@@ -430,7 +530,7 @@ Function Rollback
   StrCpy $changedChoice 0
   StrCpy $recordedChoice 0
   ${If} $wroteMachineKey == 1
-    ${If} $installedVersion == ""
+    ${If} $installed != 1
       DeleteRegKey HKLM "${UNINSTALL_KEY}"
     ${Else}
       WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "$installedVersion"
@@ -452,39 +552,150 @@ Function Rollback
   SetDetailsPrint both
 FunctionEnd
 
+; Pushes 1 if PATH, as the list of what Windows does at the next restart names it ("\??\"
+; before the path), is a file this run installed or the uninstaller's folder, else 0.
+Function IsInstalledPath
+  Exch $0
+  StrCpy $1 $0 4
+  ${If} $1 == "\??\"
+    StrCpy $0 $0 "" 4
+  ${EndIf}
+  ; The comparisons ignore case, as the file system does.
+  ${If} $0 == "${FILE1}"
+  ${OrIf} $0 == "${FILE2}"
+  ${OrIf} $0 == "${FILE3}"
+  ${OrIf} $0 == "${FILE4}"
+  ${OrIf} $0 == "$INSTDIR"
+    StrCpy $0 1
+  ${Else}
+    StrCpy $0 0
+  ${EndIf}
+  Exch $0
+FunctionEnd
+
+; Takes out of the renames and deletes that Windows carries out at the next restart
+; (PendingFileRenameOperations: pairs of a path and its new name, "" to delete) every one of a
+; file this run installed, and of the uninstaller's folder; the others stay as they are.
+Function CancelPendingRemovals
+  System::Call 'advapi32::RegGetValueW(p ${HKEY_LOCAL_MACHINE}, w "${SESSION_MANAGER_KEY}", \
+    w "PendingFileRenameOperations", i ${RRF_RT_REG_MULTI_SZ}, p 0, p 0, *i 0 r4) i .r0'
+  ${If} $0 <> 0
+    Return
+  ${EndIf}
+  IntOp $4 $4 + 4
+  System::Alloc $4
+  Pop $5
+  System::Alloc $4
+  Pop $6
+  System::Call 'advapi32::RegGetValueW(p ${HKEY_LOCAL_MACHINE}, w "${SESSION_MANAGER_KEY}", \
+    w "PendingFileRenameOperations", i ${RRF_RT_REG_MULTI_SZ}, p 0, p r5, *i r4 r4) i .r0'
+  ; $7 reads the pairs, $8 writes the ones kept; $9 counts the ones taken out.
+  StrCpy $7 $5
+  StrCpy $8 $6
+  StrCpy $9 0
+  IntOp $R3 $5 + $4
+  ${DoWhile} $0 = 0
+    IntOp $R4 $7 + 2
+    ${If} $R4 > $R3
+      ${Break}
+    ${EndIf}
+    System::Call 'kernel32::lstrlenW(p r7) i .R0'
+    ${If} $R0 = 0
+      ${Break}
+    ${EndIf}
+    IntOp $R1 $R0 + 1
+    IntOp $R1 $R1 * 2
+    IntOp $R1 $R1 + $7
+    System::Call 'kernel32::lstrlenW(p R1) i .R2'
+    IntOp $R2 $R2 + 1
+    IntOp $R2 $R2 * 2
+    IntOp $R2 $R2 + $R1
+    System::Call 'kernel32::lstrcpynW(w .R5, p r7, i ${NSIS_MAX_STRLEN})'
+    Push $R5
+    Call IsInstalledPath
+    Pop $R5
+    IntOp $R6 $R2 - $7
+    ${If} $R5 == 1
+      IntOp $9 $9 + 1
+    ${Else}
+      System::Call 'kernel32::RtlMoveMemory(p r8, p r7, i R6)'
+      IntOp $8 $8 + $R6
+    ${EndIf}
+    StrCpy $7 $R2
+  ${Loop}
+  ${If} $0 = 0
+  ${AndIf} $9 > 0
+    ${If} $8 = $6
+      System::Call 'advapi32::RegDeleteKeyValueW(p ${HKEY_LOCAL_MACHINE}, \
+        w "${SESSION_MANAGER_KEY}", w "PendingFileRenameOperations") i .r0'
+    ${Else}
+      ; The list ends with an empty string.
+      System::Call '*$8(&i2 0)'
+      IntOp $8 $8 + 2
+      IntOp $R6 $8 - $6
+      System::Call 'advapi32::RegSetKeyValueW(p ${HKEY_LOCAL_MACHINE}, \
+        w "${SESSION_MANAGER_KEY}", w "PendingFileRenameOperations", i ${REG_MULTI_SZ}, \
+        p r6, i R6) i .r0'
+    ${EndIf}
+    ${If} $0 = 0
+      DetailPrint "Windows no longer removes $9 of the files installed when it restarts"
+    ${EndIf}
+  ${EndIf}
+  System::Free $5
+  System::Free $6
+FunctionEnd
+
 ; Stops the setup with a message that says what failed, after putting everything back.
 !macro Fail what
   SetDetailsPrint both
   DetailPrint "Cannot ${what}"
   MessageBox MB_ICONSTOP|MB_OK "Setup cannot ${what}.$\r$\n$\r$\nNothing was changed." /SD IDOK
   Call Rollback
-  SetErrorLevel 2
+  StrCpy $failCode 2
   Abort
 !macroend
 
 ; A file the setup will replace must be a file it can write: not a folder, not a program that
-; runs (the screen-saver settings run Varnolt.scr while they show its preview).
+; runs (the screen-saver settings run Varnolt.scr while they show its preview), and neither of
+; its temporary names taken by a folder. Each refusal names what is in the way; Retry looks
+; again, and Cancel ends the setup with 1 (2 when silent).
 !macro CheckReplaceable file
   ${If} ${FileExists} "${file}\*.*"
     !insertmacro Fail "replace ${file}: a folder of that name is in the way"
   ${EndIf}
+  ${If} ${FileExists} "${file}.new\*.*"
+    !insertmacro Fail "write ${file}.new: a folder of that name is in the way"
+  ${EndIf}
+  ${If} ${FileExists} "${file}.old\*.*"
+    !insertmacro Fail "move ${file} aside to ${file}.old: a folder of that name is in the way"
+  ${EndIf}
+  ; A leftover of a setup that was stopped half-way, read-only or not, is replaced.
+  Push "${file}.new"
+  Call ClearReadOnly
+  Push "${file}.old"
+  Call ClearReadOnly
   ${Do}
-    ${IfNot} ${FileExists} "${file}"
+    Push "${file}"
+    Call FileObstacle
+    Pop $0
+    ${If} $0 == ""
       ${Break}
+    ${ElseIf} $0 == "in use"
+      StrCpy $1 "${file} is in use, so Setup cannot replace it.$\r$\n$\r$\nClose the screen \
+        saver settings and the screen saver, then click Retry."
+    ${ElseIf} $0 == "denied"
+      StrCpy $1 "Setup is not allowed to replace ${file}: its permissions keep administrators \
+        from changing it.$\r$\n$\r$\nGive administrators full control of it, then click Retry."
+    ${Else}
+      StrCpy $1 "Setup cannot open ${file} to replace it (error $0).$\r$\n$\r$\nClick Retry \
+        to try again."
     ${EndIf}
-    FileOpen $0 "${file}" a
-    ${If} $0 != ""
-      FileClose $0
-      ${Break}
-    ${EndIf}
-    ${If} ${Cmd} `MessageBox MB_ICONEXCLAMATION|MB_RETRYCANCEL "${file} is in use, so Setup \
-        cannot replace it.$\r$\n$\r$\nClose the screen saver settings and the screen saver, \
-        then click Retry. Cancel stops Setup with nothing changed." /SD IDCANCEL IDCANCEL`
-      DetailPrint "Cannot replace ${file}: it is in use"
+    ${If} ${Cmd} `MessageBox MB_ICONEXCLAMATION|MB_RETRYCANCEL "$1 Cancel stops Setup with \
+        nothing changed." /SD IDCANCEL IDCANCEL`
+      DetailPrint "Cannot replace ${file}: $0"
+      StrCpy $failCode 1
       ${If} ${Silent}
-        SetErrorLevel 2
-      ${Else}
-        SetErrorLevel 1
+        StrCpy $failCode 2
       ${EndIf}
       Abort
     ${EndIf}
@@ -664,16 +875,24 @@ Section "Make Varnolt the current screen saver" SecCurrent
   StrCpy $madeCurrent 1
 SectionEnd
 
+!macro DeleteOld file
+  Push "${file}.old"
+  Call ClearReadOnly
+  Delete "${file}.old"
+!macroend
+
 Section "-Finish"
   ; Nothing can fail any more: the old files go.
   SetDetailsPrint none
   !insertmacro SystemFolderOn
-  Delete "${FILE1}.old"
-  Delete "${FILE2}.old"
+  !insertmacro DeleteOld "${FILE1}"
+  !insertmacro DeleteOld "${FILE2}"
   !insertmacro SystemFolderOff
-  Delete "${FILE3}.old"
-  Delete "${FILE4}.old"
+  !insertmacro DeleteOld "${FILE3}"
+  !insertmacro DeleteOld "${FILE4}"
   SetDetailsPrint both
+  ; An uninstall that left a file in use to the next restart must not take the new one then.
+  Call CancelPendingRemovals
   ${If} $madeCurrent != 1
     StrCpy $finishText "Varnolt is installed. To use it, choose it in the screen saver settings."
   ${ElseIf} $userKnown == 1
@@ -686,8 +905,270 @@ Section "-Finish"
   StrCpy $finishText "$finishText$\r$\n$\r$\nClick Finish to close Setup."
 SectionEnd
 
+; Splits version text V into its numbers ("1.0.0") and its pre-release tag ("beta" of
+; "1.0.0 beta" or "1.0.0-beta", "" for a release); sets the error flag where V is no version
+; (no numbers first, an empty number, an empty tag).  Push V, Call, Pop NUMBERS, Pop TAG.
+Function SplitVersion
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  ClearErrors
+  System::Call 'shlwapi::StrSpnW(w r0, w "0123456789.") i .r1'
+  StrCpy $2 $0 $1
+  StrCpy $3 $0 "" $1
+  StrCpy $1 $2 1
+  StrCpy $0 $2 "" -1
+  System::Call 'shlwapi::StrStrW(w r2, w "..") p .r4'
+  ${If} $2 == ""
+  ${OrIf} $1 == "."
+  ${OrIf} $0 == "."
+  ${OrIf} $4 <> 0
+    SetErrors
+  ${EndIf}
+  StrCpy $1 $3 1
+  ${If} $1 == " "
+  ${OrIf} $1 == "-"
+    StrCpy $3 $3 "" 1
+    ${If} $3 == ""
+      SetErrors
+    ${EndIf}
+  ${EndIf}
+  StrCpy $0 $2
+  StrCpy $1 $3
+  Pop $4
+  Pop $3
+  Pop $2
+  Exch $1
+  Exch
+  Exch $0
+FunctionEnd
+
+; Takes the first number off dotted NUMBERS: sets $R2 to it without leading zeros ("0" for
+; none left) and $R3 to the rest.  $R3 holds NUMBERS before.
+!macro TakeNumber
+  System::Call 'shlwapi::StrCSpnW(w R3, w ".") i .R4'
+  StrCpy $R2 $R3 $R4
+  IntOp $R4 $R4 + 1
+  StrCpy $R3 $R3 "" $R4
+  System::Call 'shlwapi::StrSpnW(w R2, w "0") i .R4'
+  StrCpy $R2 $R2 "" $R4
+  ${If} $R2 == ""
+    StrCpy $R2 0
+  ${EndIf}
+!macroend
+
+; Compares versions A and B number by number, of any size, a missing number counting as 0 and
+; a pre-release below its release (pre-releases of one release by their tags): pushes 1 if A
+; is newer, 0 if they are the same, -1 if A is older, "" if A or B is no version.
+;   Push A, Push B, Call, Pop.
+Function CompareVersions
+  Exch $R1
+  Exch
+  Exch $R0
+  Push $R2
+  Push $R3
+  Push $R4
+  Push $R5
+  Push $R6
+  Push $R7
+  Push $R8
+  Push $R0
+  Call SplitVersion
+  Pop $R5
+  Pop $R6
+  ${If} ${Errors}
+    StrCpy $R0 ""
+  ${Else}
+    Push $R1
+    Call SplitVersion
+    Pop $R7
+    Pop $R8
+    ${If} ${Errors}
+      StrCpy $R0 ""
+    ${Else}
+      StrCpy $R0 0
+      ${DoWhile} $R0 = 0
+        ${If} $R5 == ""
+        ${AndIf} $R7 == ""
+          ${Break}
+        ${EndIf}
+        StrCpy $R3 $R5
+        !insertmacro TakeNumber
+        StrCpy $R5 $R3
+        StrCpy $R1 $R2
+        StrCpy $R3 $R7
+        !insertmacro TakeNumber
+        StrCpy $R7 $R3
+        ; Without leading zeros, the longer number is the larger; of the same length, the
+        ; digits tell.
+        StrLen $R3 $R1
+        StrLen $R4 $R2
+        ${If} $R3 > $R4
+          StrCpy $R0 1
+        ${ElseIf} $R3 < $R4
+          StrCpy $R0 -1
+        ${ElseIf} $R1 S> $R2
+          StrCpy $R0 1
+        ${ElseIf} $R1 S< $R2
+          StrCpy $R0 -1
+        ${EndIf}
+      ${Loop}
+      ${If} $R0 = 0
+      ${AndIf} $R6 != $R8
+        ${If} $R6 == ""
+          StrCpy $R0 1
+        ${ElseIf} $R8 == ""
+        ${OrIf} $R6 S< $R8
+          StrCpy $R0 -1
+        ${Else}
+          StrCpy $R0 1
+        ${EndIf}
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+  Pop $R8
+  Pop $R7
+  Pop $R6
+  Pop $R5
+  Pop $R4
+  Pop $R3
+  Pop $R2
+  Exch
+  Pop $R1
+  Exch $R0
+FunctionEnd
+
+; Stops the setup before it changes anything: MESSAGE, and exit code 2.
+!macro Refuse message
+  MessageBox MB_ICONSTOP|MB_OK "${message}" /SD IDOK
+  SetErrorLevel 2
+  Quit
+!macroend
+
+; The folder that /D= names, as the command line that Windows passed holds it: the engine
+; reads only /D= in capitals, cuts a long one to its own limit and swallows whatever follows
+; into the folder. Sets $0 to the folder, "" without /D=, or stops the setup with 2 where it
+; cannot be honoured.
+Function ReadFolderSwitch
+  System::Call 'kernel32::GetCommandLineW() p .r1'
+  StrCpy $2 0
+  ${Do}
+    System::Call 'shlwapi::StrStrIW(p r1, w " /D=") p .r3'
+    ${If} $3 = 0
+      ${Break}
+    ${EndIf}
+    StrCpy $2 $3
+    IntOp $1 $3 + 2
+  ${Loop}
+  StrCpy $0 ""
+  ${If} $2 = 0
+    Return
+  ${EndIf}
+  IntOp $2 $2 + 8
+  System::Call 'kernel32::lstrlenW(p r2) i .r3'
+  ; The uninstaller's longest file name, uninstall.exe.new, must fit in a Windows path.
+  ${If} $3 > ${MAX_FOLDER_CHARS}
+    !insertmacro Refuse "The folder that /D= names has $3 characters. Setup takes a folder of \
+      at most ${MAX_FOLDER_CHARS}, so that the uninstaller's path fits Windows' limit."
+  ${EndIf}
+  System::Call 'kernel32::lstrcpynW(w .r0, p r2, i ${NSIS_MAX_STRLEN})'
+  StrCpy $4 $0 1
+  StrCpy $5 $0 2 1
+  StrCpy $6 $0 2
+  System::Call 'shlwapi::StrChrW(w r0, i 47) p .r7'
+  ${If} $7 <> 0
+    !insertmacro Refuse "/D= takes the rest of the command line as the folder, so it comes \
+      last: '$0' is no folder. Put /D= and its folder after every other switch."
+  ${EndIf}
+  ${If} $4 == '"'
+  ${OrIf} $0 == ""
+  ${OrIf} $5 != ":\"
+  ${AndIf} $6 != "\\"
+    !insertmacro Refuse "/D=$0 is not the full path of a folder, as the last argument and \
+      without quotes."
+  ${EndIf}
+  ; One folder by any name: C:\PROGRA~1\Varnolt, c:\program files\varnolt\ and C:\Program
+  ; Files\Varnolt are the same.
+  System::Call 'kernel32::GetFullPathNameW(w r0, i ${NSIS_MAX_STRLEN}, w .r1, p 0) i .r2'
+  ${If} $2 > 0
+    StrCpy $0 $1
+  ${EndIf}
+  Push $0
+  Call LongPath
+  Pop $0
+FunctionEnd
+
+; Pushes PATH in its long form without a backslash at the end (a root keeps its own), as it
+; is if it does not exist.  Push PATH, Call, Pop.
+Function LongPath
+  Exch $0
+  Push $1
+  Push $2
+  System::Call 'kernel32::GetLongPathNameW(w r0, w .r1, i ${NSIS_MAX_STRLEN}) i .r2'
+  ${If} $2 > 0
+  ${AndIf} $2 < ${NSIS_MAX_STRLEN}
+    StrCpy $0 $1
+  ${EndIf}
+  StrCpy $1 $0 1 -1
+  StrLen $2 $0
+  ${If} $1 == "\"
+  ${AndIf} $2 > 3
+    StrCpy $0 $0 -1
+  ${EndIf}
+  Pop $2
+  Pop $1
+  Exch $0
+FunctionEnd
+
+; The uninstaller's folder on a first install must hold nothing of anyone else's, since the
+; uninstaller removes what is in it. The folder an administrator names (EXPLICIT 1) must be new
+; or empty: an uninstall.exe or LICENSE.txt already there belongs to another program.
+; Refusing, rather than making a Varnolt folder inside it, keeps the uninstaller where the
+; administrator said, so no script looks for it in vain. Varnolt's own default folder may hold
+; the remains of an earlier Varnolt: the files of the setup's names.  Push EXPLICIT, Call.
+Function CheckFolderFree
+  Exch $R0
+  ${IfNot} ${FileExists} "$INSTDIR\*.*"
+    Pop $R0
+    Return
+  ${EndIf}
+  StrCpy $R1 ""
+  FindFirst $R2 $R3 "$INSTDIR\*.*"
+  ${DoWhile} $R3 != ""
+    ${If} $R3 != "."
+    ${AndIf} $R3 != ".."
+      StrCpy $R1 $R3
+      ${If} $R0 != 1
+        ${Switch} $R3
+          ${Case} "uninstall.exe"
+          ${Case} "uninstall.exe.new"
+          ${Case} "uninstall.exe.old"
+          ${Case} "LICENSE.txt"
+          ${Case} "LICENSE.txt.new"
+          ${Case} "LICENSE.txt.old"
+            StrCpy $R1 ""
+        ${EndSwitch}
+      ${EndIf}
+      ${If} $R1 != ""
+        ${Break}
+      ${EndIf}
+    ${EndIf}
+    FindNext $R2 $R3
+  ${Loop}
+  FindClose $R2
+  ${If} $R1 != ""
+    !insertmacro Refuse "$INSTDIR already holds other files ($R1 among them). Setup puts its \
+      uninstaller and licence only into a new or empty folder, so that removing Varnolt \
+      removes nothing else: name another folder with /D=."
+  ${EndIf}
+  Pop $R0
+FunctionEnd
+
 Function .onInit
   !insertmacro RequireAdministrator
+  !insertmacro TakeLock
   !insertmacro ChooseArchitecture
   ${GetParameters} $R0
 
@@ -695,15 +1176,37 @@ Function .onInit
   ReadRegStr $installedDir HKLM "${UNINSTALL_KEY}" "InstallLocation"
   ReadRegDWORD $installedSize HKLM "${UNINSTALL_KEY}" "EstimatedSize"
   ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "UninstallString"
+  StrCpy $installed 1
   ${If} $0 == ""
     ; Not an installation: at most the remains of one that failed half-way.
+    StrCpy $installed 0
     StrCpy $installedVersion ""
     StrCpy $installedDir ""
   ${EndIf}
 
-  ${If} $installedVersion != ""
-    ${VersionCompare} $installedVersion ${VERSION} $0
-    ${If} $0 == 1
+  ${If} $installed == 1
+    Push $installedVersion
+    Push ${VERSION}
+    Call CompareVersions
+    Pop $0
+    ${If} $0 == ""
+      ; A version the setup cannot read is neither newer nor older: the user decides, and a
+      ; silent setup goes on and says so in its log.
+      ${If} ${Silent}
+        FileOpen $1 "$TEMP\${SETUP_LOG}" a
+        ${If} $1 != ""
+          FileSeek $1 0 END
+          FileWrite $1 "Varnolt ${VERSION} setup: the installed version \
+            '$installedVersion' cannot be read as a version; it is replaced.$\r$\n"
+          FileClose $1
+        ${EndIf}
+      ${ElseIfNot} ${Cmd} `MessageBox MB_ICONQUESTION|MB_YESNO|MB_DEFBUTTON2 "Varnolt is \
+          installed with a version Setup cannot read, '$installedVersion'.$\r$\n$\r$\n\
+          Replace it with Varnolt ${VERSION}?" IDYES`
+        SetErrorLevel 1
+        Quit
+      ${EndIf}
+    ${ElseIf} $0 == 1
       ClearErrors
       ${GetOptions} $R0 "/ALLOWDOWNGRADE" $1
       ${If} ${Errors}
@@ -721,34 +1224,31 @@ Function .onInit
     ${EndIf}
   ${EndIf}
 
-  ; The uninstaller stays where the first install put it; /D= chooses that folder then. The
-  ; setup's engine takes /D= off $CMDLINE and leaves $INSTDIR empty for one that is not a full
-  ; path, last and unquoted: the command line as Windows passed it tells.
-  System::Call 'kernel32::GetCommandLineW() w .r1'
-  ${WordFind} "$1" "/D=" "E+1}" $2
-  ${IfNot} ${Errors}
-  ${AndIf} $INSTDIR == ""
-    MessageBox MB_ICONSTOP|MB_OK "/D=$2 is not the full path of a folder, as the last \
-      argument and without quotes." /SD IDOK
-    SetErrorLevel 2
-    Quit
-  ${EndIf}
-  ${If} $installedDir != ""
+  ; The uninstaller stays where the first install put it; /D= chooses that folder then.
+  Call ReadFolderSwitch
+  StrCpy $INSTDIR $0
+  ${If} $installed == 1
+  ${AndIf} $installedDir != ""
+    Push $installedDir
+    Call LongPath
+    Pop $1
     ${If} $INSTDIR != ""
-    ${AndIf} $INSTDIR != $installedDir
-      MessageBox MB_ICONSTOP|MB_OK "Varnolt is installed with its uninstaller in \
-        $installedDir, where an upgrade keeps it. Remove it first to install it with its \
-        uninstaller in $INSTDIR." /SD IDOK
-      SetErrorLevel 2
-      Quit
+    ${AndIf} $INSTDIR != $1
+      !insertmacro Refuse "Varnolt is installed with its uninstaller in $installedDir, where \
+        an upgrade keeps it. Remove it first to install it with its uninstaller in $INSTDIR."
     ${EndIf}
     StrCpy $INSTDIR $installedDir
-  ${ElseIf} $INSTDIR == ""
+  ${ElseIf} $INSTDIR != ""
+    Push 1
+    Call CheckFolderFree
+  ${Else}
     ${If} $arch == 64
       StrCpy $INSTDIR "$PROGRAMFILES64\Varnolt"
     ${Else}
       StrCpy $INSTDIR "$PROGRAMFILES\Varnolt"
     ${EndIf}
+    Push 0
+    Call CheckFolderFree
   ${EndIf}
 
   ; What this architecture installs, the uninstaller measured as it will be written.
@@ -791,41 +1291,57 @@ Function .onInit
 FunctionEnd
 
 ; Where a file could not be written (a full disk), the setup stops before any section's own
-; check: everything this run did is undone here.
+; check: everything this run did is undone here. The exit code is the stopping section's, 2
+; where none set one.
 Function .onInstFailed
   Call Rollback
-  SetErrorLevel 2
+  ${If} $failCode == ""
+    StrCpy $failCode 2
+  ${EndIf}
+  SetErrorLevel $failCode
 FunctionEnd
 
 ; ---- The uninstaller ------------------------------------------------------------------------
 
 Function un.onInit
   !insertmacro RequireAdministrator
+  !insertmacro TakeLock
   !insertmacro ChooseArchitecture
   Call un.FindDesktopUser
 FunctionEnd
 
-; Waits until FILE can be removed: interactively the user closes what holds it or cancels, and
-; nothing has been removed yet; silently it is left to go at the next restart.
+; Waits until FILE can be removed: interactively the user closes what holds it, or gives
+; administrators the right to change it, or cancels, and nothing has been removed yet. Silently
+; a file in use is left to go at the next restart, and one that cannot be changed stops the
+; removal with 2.
 !macro WaitRemovable file
   ${Do}
-    ${IfNot} ${FileExists} "${file}"
+    Push "${file}"
+    Call un.FileObstacle
+    Pop $0
+    ${If} $0 == ""
       ${Break}
+    ${ElseIf} $0 == "in use"
+      ${If} ${Silent}
+        ${Break}
+      ${EndIf}
+      StrCpy $1 "${file} is in use, so it cannot be removed.$\r$\n$\r$\nThe screen saver \
+        settings run it while they show its preview: close them and the screen saver, then \
+        click Retry."
+    ${ElseIf} $0 == "denied"
+      StrCpy $1 "${file} cannot be removed: its permissions keep administrators from \
+        changing it.$\r$\n$\r$\nGive administrators full control of it, then click Retry."
+    ${Else}
+      StrCpy $1 "${file} cannot be opened to remove it (error $0).$\r$\n$\r$\nClick Retry \
+        to try again."
     ${EndIf}
-    FileOpen $0 "${file}" a
-    ${If} $0 != ""
-      FileClose $0
-      ${Break}
-    ${EndIf}
-    ${If} ${Silent}
-      ${Break}
-    ${EndIf}
-    ${If} ${Cmd} `MessageBox MB_ICONEXCLAMATION|MB_RETRYCANCEL "${file} is in use, so it cannot \
-        be removed.$\r$\n$\r$\nThe screen saver settings run it while they show its preview: \
-        close them and the screen saver, then click Retry. Cancel stops the removal with \
-        nothing removed." IDCANCEL`
-      DetailPrint "Not removed: ${file} is in use"
+    ${If} ${Cmd} `MessageBox MB_ICONEXCLAMATION|MB_RETRYCANCEL "$1 Cancel stops the removal \
+        with nothing removed." /SD IDCANCEL IDCANCEL`
+      DetailPrint "Not removed: ${file}: $0"
       SetErrorLevel 1
+      ${If} ${Silent}
+        SetErrorLevel 2
+      ${EndIf}
       Abort
     ${EndIf}
   ${Loop}
@@ -835,6 +1351,8 @@ FunctionEnd
 ; A file held only for a moment (the uninstaller's first process ending) gets TRIES tenths of
 ; a second to go.
 !macro RemoveFile file tries
+  Push "${file}"
+  Call un.ClearReadOnly
   StrCpy $1 0
   ${Do}
     Delete "${file}"
@@ -859,6 +1377,17 @@ FunctionEnd
   ${EndIf}
 !macroend
 
+; Removes what a setup stopped half-way left of FILE under its temporary names, where it can:
+; a read-only one too, a folder of that name never.
+!macro RemoveLeftovers file
+  Push "${file}.new"
+  Call un.ClearReadOnly
+  Delete "${file}.new"
+  Push "${file}.old"
+  Call un.ClearReadOnly
+  Delete "${file}.old"
+!macroend
+
 Section "Uninstall"
   !insertmacro SystemFolderOn
   !insertmacro WaitRemovable "$saverDir\Varnolt.scr"
@@ -866,8 +1395,8 @@ Section "Uninstall"
   !insertmacro RemoveFile "$saverDir\Varnolt.scr" 0
   !insertmacro RemoveFile "$saverDir\Varnolt.dll" 0
   ; What a setup that was killed half-way may have left under its temporary names.
-  Delete "$saverDir\Varnolt.*.new"
-  Delete "$saverDir\Varnolt.*.old"
+  !insertmacro RemoveLeftovers "$saverDir\Varnolt.scr"
+  !insertmacro RemoveLeftovers "$saverDir\Varnolt.dll"
   !insertmacro SystemFolderOff
 
   ; The previous choice comes back only while Varnolt is still the current screen saver: a
@@ -881,9 +1410,12 @@ Section "Uninstall"
     !insertmacro OnUserKey "DeleteRegKey /ifempty" "${PREVIOUS_PARENT}" ""
   ${EndIf}
 
+  ; Only the files the setup writes, each by its name: the folder may hold others' files.
+  Push "$INSTDIR\LICENSE.txt"
+  Call un.ClearReadOnly
   Delete "$INSTDIR\LICENSE.txt"
-  Delete "$INSTDIR\*.new"
-  Delete "$INSTDIR\*.old"
+  !insertmacro RemoveLeftovers "$INSTDIR\LICENSE.txt"
+  !insertmacro RemoveLeftovers "$INSTDIR\uninstall.exe"
   ; Run in its folder (_?=), the uninstaller cannot remove itself: whoever ran it so removes it.
   ${If} $EXEDIR != $INSTDIR
     !insertmacro RemoveFile "$INSTDIR\uninstall.exe" 20

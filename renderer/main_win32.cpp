@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "display.h"
+#include "display_context_win32.h"
 #include "effect_geometry.h"
 #include "image_canvas.h"
 #include "renderer_win32.h"
@@ -21,11 +22,15 @@ uint32_t frameBuffer[varnolt::kFramePixels];
 }  // namespace
 
 int main(int, char**, char**) {
+    // First, so that a host dying from here on no longer takes the renderer down with it
+    // before the display is given back. Started by anything but a host, nothing is watched.
+    varnolt::holdHostLink();
     // A failed capture leaves the canvas empty and the effect burns a black desktop.
     desktopCanvas.captureDesktop();
     if (!varnolt::initDisplay(kWindowName, varnolt::kFrameWidth, varnolt::kFrameHeight)) {
         return 1;
     }
+    varnolt::closeWhenHostEnds(varnolt::displayContext.window);
     // Returns only when the counter cannot be read; the process then ends as usual, with its
     // static objects destroyed.
     return varnolt::burnDesktop(varnolt::qpcCounter(), desktopCanvas, frameBuffer,

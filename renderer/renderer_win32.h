@@ -2,6 +2,8 @@
 // resource and the system's performance counter; and the frame loop that burns the desktop.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 
 #include "cooling_map.h"
@@ -27,5 +29,15 @@ using PresentFunction = int (*)(const uint32_t* frame);
 // nothing, when the counter cannot be read.
 int burnDesktop(const PerformanceCounter& counter, const DesktopPicture& desktop, uint32_t* frame,
                 PresentFunction present);
+
+// Takes hold of the job the host that started this renderer made for it (renderer_contract.h),
+// so that the renderer outlives the host's death long enough to give the display back; false,
+// holding nothing, when the renderer was started by anything else. Call it first thing.
+bool holdHostLink();
+
+// Once the held host has ended, however it ended, posts a close request to the window, which
+// shuts the display down and ends the renderer; if that has not happened within seconds, the
+// job ends it. False when no host is held or the wait cannot be set up.
+bool closeWhenHostEnds(HWND window);
 
 }  // namespace varnolt

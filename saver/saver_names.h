@@ -30,4 +30,10 @@ inline constexpr auto kCreditsCaptionWide = wideName(kCreditsCaption);
 // missing.
 inline constexpr wchar_t kApplicationTitle[] = L"Varnolt (Screen Saver)";
 
+// The message itself, "Varnolt.dll が同じﾌｫﾙﾀﾞに見つかりません！", as wide text so
+// that it reads the same on every system code page.
+inline constexpr wchar_t kRendererMissingMessage[] =
+    L"Varnolt.dll \u304C\u540C\u3058\uFF8C\uFF6B\uFF99\uFF80\uFF9E\u306B\u898B\u3064\u304B"
+    L"\u308A\u307E\u305B\u3093\uFF01";
+
 }  // namespace varnolt

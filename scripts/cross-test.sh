@@ -4,20 +4,18 @@
 #
 #   scripts/cross-test.sh [BUILD_ROOT]
 #
-# Build folders are BUILD_ROOT/mingw-i686 and BUILD_ROOT/mingw-x86_64 (BUILD_ROOT defaults to
-# build/ in the checkout). VARNOLT_CROSS_ARCHES picks the architectures ("i686 x86_64"),
-# VARNOLT_CROSS_JOBS the parallelism (all processors); extra ctest arguments may follow in
-# VARNOLT_CTEST_ARGS (for example "-LE e2e" to leave out the end-to-end tests).
+# The builds are the presets mingw-i686 and mingw-x86_64 of CMakePresets.json, in
+# BUILD_ROOT/mingw-i686 and BUILD_ROOT/mingw-x86_64 (BUILD_ROOT defaults to build/ in the
+# checkout, where the presets put them). VARNOLT_CROSS_ARCHES picks the architectures
+# ("i686 x86_64"), VARNOLT_CROSS_JOBS the parallelism (all processors); extra ctest arguments
+# may follow in VARNOLT_CTEST_ARGS (for example "-LE e2e" to leave out the end-to-end tests).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-buildRoot=${1:-$root/build}
+buildRoot=$(realpath -m "${1:-$root/build}")
 arches=${VARNOLT_CROSS_ARCHES:-i686 x86_64}
 jobs=${VARNOLT_CROSS_JOBS:-$(nproc)}
 read -r -a ctestArgs <<<"${VARNOLT_CTEST_ARGS:-}"
-
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
 
 step() { printf '\n== %s\n' "$*"; }
 elapsed() { echo "$(($(date +%s) - $1)) s"; }
@@ -41,8 +39,7 @@ for arch in $arches; do
     build="$buildRoot/mingw-$arch"
     step "$arch: configure and build in $build"
     started=$(date +%s)
-    cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-$arch.cmake"
+    (cd "$root" && cmake --preset "mingw-$arch" -B "$build")
     cmake --build "$build" -j "$jobs"
     echo "built after $(elapsed "$started")"
 done
@@ -52,11 +49,18 @@ done
 step "tests under Wine"
 perArch=$(((jobs + 1) / 2))
 declare -A runs=()
-trap 'for run in "${runs[@]}"; do kill "$run" 2>/dev/null || true; done; exit 130' INT TERM
+stopRuns() {
+    local run
+    for run in "${runs[@]}"; do
+        kill "$run" 2>/dev/null || true
+    done
+    exit 130
+}
+trap stopRuns INT TERM
 for arch in $arches; do
     build="$buildRoot/mingw-$arch"
-    ctest --test-dir "$build" --output-on-failure -j "$perArch" "${ctestArgs[@]}" \
-        >"$build/ctest.log" 2>&1 &
+    (cd "$root" && exec ctest --preset "mingw-$arch" --test-dir "$build" -j "$perArch" \
+        "${ctestArgs[@]}") >"$build/ctest.log" 2>&1 &
     runs[$arch]=$!
 done
 

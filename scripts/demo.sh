@@ -31,17 +31,16 @@ if ((ownDisplay)) && [[ -z ${DISPLAY:-} ]]; then
     echo "demo.sh: --display needs an X display in \$DISPLAY" >&2
     exit 2
 fi
-build=${VARNOLT_BUILD_DIR:-$root/build}
+build=$(realpath -m "${VARNOLT_BUILD_DIR:-$root/build}")
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
 bash "$root/scripts/setup.sh"
 
 echo "== building"
-cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+(cd "$root" && cmake --preset native -B "$build/native" >/dev/null)
 cmake --build "$build/native" --target varnolt-burn varnolt x11_fixture
-cmake -S "$root" -B "$build/mingw-x86_64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake" >/dev/null
+(cd "$root" && cmake --preset mingw-x86_64 -B "$build/mingw-x86_64" >/dev/null)
 cmake --build "$build/mingw-x86_64" --target host renderer varnolt_probe
 
 echo "== burning samples/desktop.png headless"
@@ -90,7 +89,7 @@ echo "the saver ended with exit code $E2E_STATUS; screenshots in $shots"
 
 echo "== the credits dialog (Varnolt.scr /c)"
 host_start credits /c
-e2e_wait_window 'Varnolt\(ScreenSaver\)' 30 >/dev/null
+e2e_wait_window 'Varnolt(ScreenSaver)' 30 >/dev/null
 sleep 2
 e2e_screenshot "$shots/credits.png"
 e2e_probe close 'Varnolt(ScreenSaver)' >/dev/null
@@ -100,7 +99,7 @@ echo "credits dialog shown and closed; screenshot in $shots/credits.png"
 echo "== the host's message when Varnolt.dll is missing"
 rm -f "$HOST_DIR/Varnolt.dll"
 host_start message /s
-e2e_wait_window 'Varnolt \(Screen Saver\)' 30 >/dev/null
+e2e_wait_window 'Varnolt (Screen Saver)' 30 >/dev/null
 sleep 1
 e2e_screenshot "$shots/renderer-missing.png"
 e2e_probe close "Varnolt (Screen Saver)"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Checks the C++ sources against the house style (.clang-format) and the checks of .clang-tidy.
-# clang-format reads every tracked .cpp and .h file. clang-tidy reads the programs', libraries'
+# Checks the shell scripts with shellcheck (.shellcheckrc), and the C++ sources against the house
+# style (.clang-format) and the checks of .clang-tidy. shellcheck reads every tracked script: a
+# file named *.sh, or one whose first line starts it with sh or bash. clang-format reads every
+# tracked .cpp and .h file. clang-tidy reads the programs', libraries'
 # and tools' files that the native build compiles, and the Windows-only ones through the x86_64
 # cross build's compile database, which clang parses as MinGW does, with the MinGW compiler's
 # own C++ headers.
@@ -35,6 +37,24 @@ cd "$root"
 
 step() { printf '\n== %s\n' "$*"; }
 
+status=0
+
+# Every finding counts, down to shellcheck's style notes; one that is no fault is suppressed
+# where it stands with "# shellcheck disable=SCnnnn # the reason".
+step "shellcheck"
+started=$(date +%s)
+scripts=()
+while IFS= read -r -d '' file; do
+    [[ -f $file ]] || continue
+    first=""
+    IFS= read -r first <"$file" || true
+    if [[ $file == *.sh || $first =~ ^\#!.*[/\ ](ba)?sh([[:space:]]|$) ]]; then
+        scripts+=("$file")
+    fi
+done < <(git ls-files -z)
+shellcheck "${scripts[@]}" || status=1
+echo "${#scripts[@]} scripts in $(($(date +%s) - started)) s"
+
 step "clang-format"
 started=$(date +%s)
 mapfile -t sources < <(git ls-files '*.cpp' '*.h')
@@ -44,12 +64,10 @@ fi
 clang-format --dry-run --Werror "${sources[@]}"
 echo "${#sources[@]} files in $(($(date +%s) - started)) s"
 
-# configure FOLDER CMAKE_ARGUMENT...: a compile database in FOLDER, configured if it has none.
+# configure FOLDER PRESET: a compile database in FOLDER, configured by PRESET if it has none.
 configure() {
-    local folder=$1
-    shift
-    if [[ ! -f $folder/compile_commands.json ]]; then
-        cmake -S "$root" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    if [[ ! -f $1/compile_commands.json ]]; then
+        cmake --preset "$2" -B "$1" >/dev/null
     fi
 }
 
@@ -74,6 +92,7 @@ EOF
 tidy() {
     local database=$1
     shift
+    # shellcheck disable=SC2016 # the script's own variables, expanded by the bash it runs in
     xargs -P "$jobs" -I{} bash -c '
         file=$1
         database=$2
@@ -89,12 +108,10 @@ tidy() {
         fi' _ {} "$database" "$@"
 }
 
-status=0
-
 step "clang-tidy, native build"
 started=$(date +%s)
 native=$buildRoot/native
-configure "$native"
+configure "$native" native
 databaseFiles "$native" >"$native/lint-files.txt"
 tidy "$native" <"$native/lint-files.txt" || status=1
 echo "$(wc -l <"$native/lint-files.txt") files in $(($(date +%s) - started)) s"
@@ -102,7 +119,7 @@ echo "$(wc -l <"$native/lint-files.txt") files in $(($(date +%s) - started)) s"
 step "clang-tidy, Windows-only files"
 started=$(date +%s)
 windows=$buildRoot/mingw-x86_64
-configure "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake"
+configure "$windows" mingw-x86_64
 databaseFiles "$windows" | comm -23 - "$native/lint-files.txt" >"$windows/lint-files.txt"
 # clang takes the target from the compiler's name in the database but looks for the C++
 # headers in its own places; the MinGW compiler says where its own lie.
@@ -116,7 +133,7 @@ tidy "$windows" "--extra-arg=--target=$triple" "${headers[@]}" <"$windows/lint-f
 echo "$(wc -l <"$windows/lint-files.txt") files in $(($(date +%s) - started)) s"
 
 if ((status)); then
-    echo "clang-tidy found faults (above): fix them, or suppress one where it stands with" \
-        "NOLINT(check) and the reason" >&2
+    echo "the checks found faults (above): fix them, or suppress one where it stands with" \
+        "NOLINT(check) or \"shellcheck disable=SCnnnn\" and the reason" >&2
     exit 1
 fi

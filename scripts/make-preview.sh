@@ -9,10 +9,10 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 output=${1:-$root/saver/resources/preview.jpg}
-build=${VARNOLT_BUILD_DIR:-$root/build}/native
+build=$(realpath -m "${VARNOLT_BUILD_DIR:-$root/build}/native")
 frame=500
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+(cd "$root" && cmake --preset native -B "$build" >/dev/null)
 cmake --build "$build" --target varnolt-burn >/dev/null
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/varnolt-preview.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT

@@ -9,9 +9,9 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 output=${1:-$root/samples/burn.webp}
-build=${VARNOLT_BUILD_DIR:-$root/build}/native
+build=$(realpath -m "${VARNOLT_BUILD_DIR:-$root/build}/native")
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+(cd "$root" && cmake --preset native -B "$build" >/dev/null)
 cmake --build "$build" --target varnolt-burn >/dev/null
 # Quality 60 keeps it near 1.3 MB, small enough to load with the page.
 "$build/tools/burn/varnolt-burn" "$root/samples/desktop.png" --frames 1200 --every 6 \

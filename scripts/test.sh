@@ -4,20 +4,24 @@
 # long burns of odd-sized pictures, the fuzz programs for a bounded time, and both Windows builds
 # with their unit and end-to-end tests under Wine, and the release packages with their tests
 # under Wine.
+#
+# Each build is a preset of CMakePresets.json, in BUILD_ROOT/PRESET; BUILD_ROOT is
+# $VARNOLT_BUILD_DIR, else build/ in the checkout, where the presets put their folders.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${VARNOLT_BUILD_DIR:-$root/build}
+build=$(realpath -m "${VARNOLT_BUILD_DIR:-$root/build}")
 jobs=$(nproc)
+cd "$root"
 
 bash "$root/scripts/setup.sh"
 
 step() { printf '\n== %s\n' "$*"; }
 
 step "native build and tests"
-cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --preset native -B "$build/native"
 cmake --build "$build/native" -j "$jobs"
-ctest --test-dir "$build/native" --output-on-failure -j "$jobs"
+ctest --preset native --test-dir "$build/native" -j "$jobs"
 
 step "style and static checks: clang-format, and clang-tidy on the native and Windows files"
 started=$(date +%s)
@@ -33,16 +37,14 @@ step "benchmarks, one short pass each so that they keep working"
   --benchmark_min_time=0.05
 
 step "sanitizer build and tests, with 5000-frame burns"
-cmake -S "$root" -B "$build/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVARNOLT_SANITIZE=ON -DVARNOLT_BENCHMARKS=OFF
+cmake --preset sanitize -B "$build/sanitize"
 cmake --build "$build/sanitize" -j "$jobs"
-VARNOLT_BURN_FRAMES=5000 ctest --test-dir "$build/sanitize" --output-on-failure -j "$jobs"
+ctest --preset sanitize --test-dir "$build/sanitize" -j "$jobs"
 
 step "fuzzing: each libFuzzer program for a bounded time under the sanitizers"
-CC=clang CXX=clang++ cmake -S "$root" -B "$build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVARNOLT_FUZZ=ON -DVARNOLT_SANITIZE=ON -DVARNOLT_BENCHMARKS=OFF
+cmake --preset fuzz -B "$build/fuzz"
 cmake --build "$build/fuzz" --target fuzz_targets -j "$jobs"
-ctest --test-dir "$build/fuzz" -L fuzz --output-on-failure -j "$jobs"
+ctest --preset fuzz --test-dir "$build/fuzz" -j "$jobs"
 
 step "Windows builds, tests under Wine"
 bash "$root/scripts/cross-test.sh" "$build"
@@ -50,6 +52,6 @@ bash "$root/scripts/cross-test.sh" "$build"
 step "release packages, and their tests under Wine"
 started=$(date +%s)
 bash "$root/scripts/package.sh" "$build/packages"
-VARNOLT_PACKAGES="$build/packages" ctest --test-dir "$build/mingw-x86_64" -L package \
-  --output-on-failure -j "$jobs"
+VARNOLT_PACKAGES="$build/packages" ctest --preset package --test-dir "$build/mingw-x86_64" \
+  -j "$jobs"
 echo "packages made and tested in $(($(date +%s) - started)) s"

@@ -53,6 +53,11 @@ const char kHelp[] =
     "                         show a borderless W x H window titled CAPTION at (0, 0), as a\n"
     "                         preview area is; WM_CLOSE destroys it and ends the probe, which\n"
     "                         otherwise ends after TIMEOUT_MS\n"
+    "  notice CAPTION X Y W H TIMEOUT_MS topmost|foreground\n"
+    "                         as parent, at (X, Y): a topmost window shown without taking\n"
+    "                         the focus, as a notification is, or a window that takes the\n"
+    "                         foreground\n"
+    "  set-display-mode W H   change the display mode to W x H for this session only\n"
     "  handle CAPTION         print the handle of the top-level window titled CAPTION as a\n"
     "                         decimal number; exit 1 if there is none\n"
     "  desktop-handle         print the handle of the desktop window as a decimal number\n"
@@ -81,8 +86,9 @@ const char kHelp[] =
     "  post CAPTION MESSAGE   post the message (a decimal number, both parameters 0) to the\n"
     "                         top-level window titled CAPTION; exit 1 if there is none\n"
     "  cursor                 print the cursor position (GetCursorPos) as \"X Y\"\n"
-    "  windows-of NAME        print each visible top-level window of the processes running\n"
-    "                         the executable NAME as \"LEFT TOP RIGHT BOTTOM FLAGS [CAPTION]\",\n"
+    "  windows-of NAME...     print each visible top-level window of the processes running\n"
+    "                         the executables NAME, topmost first, as\n"
+    "                         \"LEFT TOP RIGHT BOTTOM FLAGS [CAPTION]\",\n"
     "                         FLAGS the letters of what it is: p pop-up, b border or caption,\n"
     "                         t topmost, w tool window (no task-bar button), n no activation,\n"
     "                         f the foreground window; exit 1 if there is none\n"
@@ -355,7 +361,10 @@ LRESULT CALLBACK parentProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-int showParent(const wchar_t* caption, int width, int height, DWORD timeoutMs) {
+// How showWindow shows its window.
+enum class Showing { Plain, TopmostWithoutFocus, TakingForeground };
+
+int showWindow(const wchar_t* caption, RECT place, Showing showing, DWORD timeoutMs) {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = parentProc;
     windowClass.hInstance = GetModuleHandleW(nullptr);
@@ -365,11 +374,19 @@ int showParent(const wchar_t* caption, int width, int height, DWORD timeoutMs) {
     if (!RegisterClassW(&windowClass)) {
         return systemError("RegisterClass");
     }
-    HWND window = CreateWindowExW(0, windowClass.lpszClassName, caption,
-                                  WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width, height,
-                                  nullptr, nullptr, windowClass.hInstance, nullptr);
+    const bool topmost = showing == Showing::TopmostWithoutFocus;
+    HWND window =
+        CreateWindowExW(topmost ? WS_EX_TOPMOST | WS_EX_NOACTIVATE : 0, windowClass.lpszClassName,
+                        caption, WS_POPUP | WS_CLIPCHILDREN | (topmost ? 0 : WS_VISIBLE),
+                        place.left, place.top, place.right - place.left, place.bottom - place.top,
+                        nullptr, nullptr, windowClass.hInstance, nullptr);
     if (window == nullptr) {
         return systemError("CreateWindowEx");
+    }
+    if (topmost) {
+        ShowWindow(window, SW_SHOWNOACTIVATE);
+    } else if (showing == Showing::TakingForeground) {
+        SetForegroundWindow(window);
     }
     SetTimer(window, 1, timeoutMs, nullptr);
     MSG message;
@@ -379,6 +396,24 @@ int showParent(const wchar_t* caption, int width, int height, DWORD timeoutMs) {
             continue;
         }
         DispatchMessageW(&message);
+    }
+    return 0;
+}
+
+int showParent(const wchar_t* caption, int width, int height, DWORD timeoutMs) {
+    return showWindow(caption, RECT{0, 0, width, height}, Showing::Plain, timeoutMs);
+}
+
+int setDisplayMode(unsigned long width, unsigned long height) {
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    mode.dmPelsWidth = width;
+    mode.dmPelsHeight = height;
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT;
+    const LONG result = ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr);
+    if (result != DISP_CHANGE_SUCCESSFUL) {
+        std::fprintf(stderr, "ChangeDisplaySettingsEx: %ld\n", result);
+        return kExitSystemError;
     }
     return 0;
 }
@@ -555,7 +590,7 @@ BOOL CALLBACK printWindowOf(HWND window, LPARAM context) {
     return TRUE;
 }
 
-int windowsOf(const wchar_t* name) {
+int windowsOf(int count, wchar_t** names) {
     ProcessWindows search;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) {
@@ -565,8 +600,10 @@ int windowsOf(const wchar_t* name) {
     entry.dwSize = sizeof entry;
     for (BOOL read = Process32FirstW(snapshot, &entry); read;
          read = Process32NextW(snapshot, &entry)) {
-        if (lstrcmpiW(entry.szExeFile, name) == 0) {
-            search.processes.push_back(entry.th32ProcessID);
+        for (int i = 0; i < count; ++i) {
+            if (lstrcmpiW(entry.szExeFile, names[i]) == 0) {
+                search.processes.push_back(entry.th32ProcessID);
+            }
         }
     }
     CloseHandle(snapshot);
@@ -938,6 +975,24 @@ int dispatch(int argc, wchar_t** argv) {
         parseNumber(argv[5], c)) {
         return showParent(argv[2], static_cast<int>(a), static_cast<int>(b), static_cast<DWORD>(c));
     }
+    if (command == L"notice" && argc == 9) {
+        unsigned long n[5] = {};
+        for (int i = 0; i < 5; ++i) {
+            if (!parseNumber(argv[3 + i], n[i])) return usage();
+        }
+        const std::wstring how = argv[8];
+        if (how != L"topmost" && how != L"foreground") return usage();
+        const RECT place{static_cast<LONG>(n[0]), static_cast<LONG>(n[1]),
+                         static_cast<LONG>(n[0] + n[2]), static_cast<LONG>(n[1] + n[3])};
+        return showWindow(
+            argv[2], place,
+            how == L"topmost" ? Showing::TopmostWithoutFocus : Showing::TakingForeground,
+            static_cast<DWORD>(n[4]));
+    }
+    if (command == L"set-display-mode" && argc == 4 && parseNumber(argv[2], a) &&
+        parseNumber(argv[3], b)) {
+        return setDisplayMode(a, b);
+    }
     if (command == L"wait-gone" && argc >= 4 && argc - 3 <= 16 && parseNumber(argv[2], a)) {
         return waitGone(static_cast<DWORD>(a), argc - 3, argv + 3);
     }
@@ -975,8 +1030,8 @@ int dispatch(int argc, wchar_t** argv) {
     if (command == L"cursor" && argc == 2) {
         return cursorPosition();
     }
-    if (command == L"windows-of" && argc == 3) {
-        return windowsOf(argv[2]);
+    if (command == L"windows-of" && argc >= 3) {
+        return windowsOf(argc - 2, argv + 2);
     }
     if (command == L"texts" && argc == 3) {
         return windowTexts(argv[2]);

@@ -5,14 +5,25 @@
 
 namespace varnolt {
 
+namespace {
+
+bool contains(const ScreenRect& r, int x, int y) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
+
+}  // namespace
+
 bool cursorInBand(int x, int y, int parkedX, int parkedY, const ScreenRect& primary) {
-    const bool onPrimary =
-        x >= primary.left && x < primary.right && y >= primary.top && y < primary.bottom;
-    return onPrimary && (x >= parkedX - kCursorBandPixels || y >= parkedY - kCursorBandPixels);
+    return contains(primary, x, y) &&
+           (x >= parkedX - kCursorBandPixels || y >= parkedY - kCursorBandPixels);
 }
 
 bool cursorKeepsSaverRunning(int x, int y, int parkedX, int parkedY,
-                             const ScreenRect& primaryWhenParked, const ScreenRect& primaryNow) {
+                             const ScreenRect& primaryWhenParked, const ScreenRect& primaryNow,
+                             const std::vector<ScreenRect>& othersNow) {
+    for (const ScreenRect& other : othersNow) {
+        if (contains(other, x, y)) return false;
+    }
     if (cursorInBand(x, y, parkedX, parkedY, primaryWhenParked)) return true;
     const bool changed = primaryNow.left != primaryWhenParked.left ||
                          primaryNow.top != primaryWhenParked.top ||

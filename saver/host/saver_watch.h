@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace varnolt {
 
@@ -23,12 +24,16 @@ struct ScreenRect {
 // the primary, every point would otherwise count as inside and the saver would never stop.
 bool cursorInBand(int x, int y, int parkedX, int parkedY, const ScreenRect& primary);
 
-// The band test of a tick, given the primary monitor as it was when the cursor was parked and
-// as it is now. The renderer's display mode can shrink the primary under the parked cursor;
-// the system then keeps the cursor on the smaller screen, at its new bottom-right corner, so
-// while the primary differs, the band along its current edges keeps the saver running too.
+// The band test of a tick, given the primary monitor as it was when the cursor was parked, and
+// the primary and the other monitors as they are now. The renderer's display mode can shrink
+// the primary under the parked cursor; the system then keeps the cursor on the smaller screen,
+// at its new bottom-right corner, so while the primary differs, the band along its current
+// edges keeps the saver running too. A point on another monitor as it stands now is outside
+// the band: the monitor beside a shrunk primary moves onto the part that the primary gave up,
+// where the band of the parked point lay.
 bool cursorKeepsSaverRunning(int x, int y, int parkedX, int parkedY,
-                             const ScreenRect& primaryWhenParked, const ScreenRect& primaryNow);
+                             const ScreenRect& primaryWhenParked, const ScreenRect& primaryNow,
+                             const std::vector<ScreenRect>& othersNow);
 
 struct CursorPoint {
     int x = 0;

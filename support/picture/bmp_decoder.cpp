@@ -187,7 +187,7 @@ void putIndexed(const Layout& layout, unsigned index, unsigned char* dst) {
     std::copy_n(&layout.palette[index * 3], 3, dst);
 }
 
-// The kept part of one stored row, with the alpha of each pixel (255 where there is none).
+// The kept part of one stored row, with the alpha of each pixel when there is an alpha mask.
 void convertRow(const Layout& layout, const unsigned char* src, int count, unsigned char* dst,
                 unsigned char* alpha) {
     const int bits = layout.bitsPerPixel;
@@ -207,7 +207,9 @@ void convertRow(const Layout& layout, const unsigned char* src, int count, unsig
         dst[0] = layout.blue.of(pixel);
         dst[1] = layout.green.of(pixel);
         dst[2] = layout.red.of(pixel);
-        alpha[x] = layout.alpha.mask != 0 ? layout.alpha.of(pixel) : 255;
+        if (alpha != nullptr) {
+            alpha[x] = layout.alpha.of(pixel);
+        }
     }
 }
 
@@ -223,8 +225,10 @@ DecodeOutcome readRows(PictureStream& stream, const Layout& layout, KeptRegion* 
         }
         const int y = layout.bottomUp ? layout.height - 1 - i : i;
         if (unsigned char* kept = region->row(y)) {
-            convertRow(layout, row.data(), region->width(), kept,
-                       alpha->data() + static_cast<std::size_t>(y) * region->width());
+            convertRow(layout, row.data(), region->rowWidth(), kept,
+                       alpha->empty()
+                           ? nullptr
+                           : alpha->data() + static_cast<std::size_t>(y) * region->width());
         }
     }
     return DecodeOutcome::Decoded;
@@ -239,7 +243,7 @@ DecodeOutcome readRunLengthRows(PictureStream& stream, const Layout& layout, Kep
     auto put = [&](unsigned index) {
         if (x < layout.width) {
             unsigned char* kept = region->row(layout.height - 1 - stored);
-            if (kept != nullptr && x < region->width()) {
+            if (kept != nullptr && x < region->rowWidth()) {
                 putIndexed(layout, index, kept + static_cast<std::size_t>(x) * 3);
             }
             ++x;
@@ -292,7 +296,11 @@ DecodeReport decodeBmp(PictureStream& stream, int maxSide, KeptRegion* region) {
     if (report.outcome != DecodeOutcome::Decoded) {
         return report;
     }
-    if (!region->start(layout.width, layout.height)) {
+    // The alpha of every kept pixel decides at the end whether there is transparency at all,
+    // so only a picture without alpha can be reduced as it is read.
+    const bool withAlpha =
+        layout.alpha.mask != 0 && layout.compression != kRle8 && layout.compression != kRle4;
+    if (!region->start(layout.width, layout.height, !withAlpha)) {
         report.outcome = DecodeOutcome::OutOfMemory;
         return report;
     }
@@ -300,8 +308,10 @@ DecodeReport decodeBmp(PictureStream& stream, int maxSide, KeptRegion* region) {
         report.outcome = readRunLengthRows(stream, layout, region);
         return report;
     }
-    std::vector<unsigned char> alpha(static_cast<std::size_t>(region->width()) * region->height(),
-                                     255);
+    std::vector<unsigned char> alpha;
+    if (withAlpha) {
+        alpha.assign(static_cast<std::size_t>(region->width()) * region->height(), 255);
+    }
     report.outcome = readRows(stream, layout, region, &alpha);
     // A mask that gives every kept pixel no alpha at all was never meant as transparency
     // (writers fill the byte with zeros); otherwise transparent parts show over black.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -42,6 +43,16 @@ int orientationOf(const jpeg_decompress_struct& info) {
         }
     }
     return 1;
+}
+
+bool hasExifSegment(const jpeg_decompress_struct& info) {
+    for (jpeg_saved_marker_ptr m = info.marker_list; m != nullptr; m = m->next) {
+        if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 &&
+            std::memcmp(m->data, "Exif\0\0", 6) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // libjpeg shrinks by m/8 while decoding, at no cost in quality when the picture is going to be
@@ -174,6 +185,7 @@ DecodeOutcome decodeInSession(JpegSession* session, int maxSide, KeptRegion* reg
         return DecodeOutcome::TooLarge;
     }
     report->orientation = orientationOf(*info);
+    report->exif = hasExifSegment(*info);
     if (region->whole() && region->needed()) {
         info->scale_num =
             static_cast<unsigned>(shrinkEighths(*info, report->orientation, region->needed()));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -37,7 +38,10 @@ private:
 
 // The part of the picture that is kept, in blue-green-red: either its top-left 1024 x 768, the
 // part the screen saver shows, or the whole picture; a decoder hands it each row of the
-// picture and it keeps only what falls inside.
+// picture and it keeps only what falls inside. A whole picture larger than it holds, from a
+// decoder that hands over every row once and in order, is reduced on the way in: each block of
+// 2 x 2 pixels (3 x 3, ...) averaged in linear light into one, so that only a row is held at
+// full size.
 class KeptRegion {
 public:
     static constexpr int kWidth = 1024;
@@ -55,25 +59,46 @@ public:
     bool whole() const { return whole_; }
     const NeededSize& needed() const { return needed_; }
     // Sizes the region for a picture of this size, black, and returns false when memory runs
-    // out or a whole picture has more than kMaxWholePixels (tooManyPixels() then says so).
-    bool start(int pictureWidth, int pictureHeight);
+    // out or a whole picture has more than kMaxWholePixels and cannot be reduced
+    // (tooManyPixels() then says so). rowsInOrder: the decoder hands over each row once, top
+    // down or bottom up, and none again once it has gone to another.
+    bool start(int pictureWidth, int pictureHeight, bool rowsInOrder = false);
     bool tooManyPixels() const { return tooManyPixels_; }
+    // The kept size: smaller than the picture's when it is reduced.
     int width() const { return width_; }
     int height() const { return height_; }
+    // How many pixels a decoder writes into row(y): width(), or the picture's whole width when
+    // it is reduced.
+    int rowWidth() const { return reduction_ == 1 ? width_ : pictureWidth_; }
     // The kept row y of the picture in blue-green-red, or nullptr when row y is not kept.
     unsigned char* row(int y) {
+        if (reduction_ != 1) {
+            return reducedRow(y);
+        }
         return y >= 0 && y < height_ ? pixels_.data() + static_cast<std::size_t>(y) * width_ * 3
                                      : nullptr;
     }
-    std::vector<unsigned char> takePixels() { return std::move(pixels_); }
+    std::vector<unsigned char> takePixels();
 
 private:
+    unsigned char* reducedRow(int y);
+    void addRow();
+    void storeSums();
+
     bool whole_ = false;
     NeededSize needed_;
     bool tooManyPixels_ = false;
     int width_ = 0;
     int height_ = 0;
+    int pictureWidth_ = 0;
+    int pictureHeight_ = 0;
     std::vector<unsigned char> pixels_;
+    // Reducing: the row being written, and the linear-light sums of the kept row it goes into.
+    int reduction_ = 1;
+    int pendingRow_ = -1;
+    std::vector<unsigned char> fullRow_;
+    int summedRow_ = -1;
+    std::vector<uint32_t> sums_;
 };
 
 // TooMuchMemory: a picture that must be held whole to be decoded (a JPEG in several scans)
@@ -93,6 +118,7 @@ struct DecodeReport {
     int width = 0;  // the size the file gives, once its header has been read
     int height = 0;
     int orientation = 1;  // the Exif orientation, 1 (upright) when the file gives none
+    bool exif = false;    // whether the file carries a camera's Exif segment
     std::string detail;   // the decoder's own words for a failure
 };
 

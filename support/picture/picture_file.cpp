@@ -3,7 +3,10 @@
 #include "picture_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -164,20 +167,131 @@ bool PictureStream::skip(std::size_t size) {
     return true;
 }
 
-bool KeptRegion::start(int pictureWidth, int pictureHeight) {
+bool KeptRegion::start(int pictureWidth, int pictureHeight, bool rowsInOrder) {
     width_ = whole_ ? pictureWidth : std::min(pictureWidth, kWidth);
     height_ = whole_ ? pictureHeight : std::min(pictureHeight, kHeight);
-    if (static_cast<long long>(width_) * height_ > kMaxWholePixels) {
+    pictureWidth_ = pictureWidth;
+    pictureHeight_ = pictureHeight;
+    reduction_ = 1;
+    const auto pixels = [](long long width, long long height) { return width * height; };
+    if (whole_ && rowsInOrder) {
+        // The smallest reduction that fits: 2 for anything of up to 16384 on a side.
+        while (pixels(width_, height_) > kMaxWholePixels) {
+            ++reduction_;
+            width_ = (pictureWidth + reduction_ - 1) / reduction_;
+            height_ = (pictureHeight + reduction_ - 1) / reduction_;
+        }
+    }
+    if (pixels(width_, height_) > kMaxWholePixels) {
         tooManyPixels_ = true;
         width_ = height_ = 0;
         return false;
     }
     try {
         pixels_.assign(static_cast<std::size_t>(width_) * height_ * 3, 0);
+        if (reduction_ != 1) {
+            fullRow_.assign(static_cast<std::size_t>(pictureWidth) * 3, 0);
+            sums_.assign(static_cast<std::size_t>(width_) * 3, 0);
+        }
     } catch (const std::bad_alloc&) {
         return false;
     }
     return true;
+}
+
+namespace {
+
+// sRGB levels in linear light, 0 to 65535, and back: averaging in linear light keeps a fine
+// pattern as bright as it looks, as the resampler that scales the picture next does.
+const std::array<uint16_t, 256>& linearOfLevel() {
+    static const std::array<uint16_t, 256> table = [] {
+        std::array<uint16_t, 256> t{};
+        for (int v = 0; v < 256; ++v) {
+            const double c = v / 255.0;
+            const double linear = c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+            t[static_cast<std::size_t>(v)] = static_cast<uint16_t>(std::lround(linear * 65535));
+        }
+        return t;
+    }();
+    return table;
+}
+
+unsigned char levelOfLinear(uint32_t linear) {
+    // The level whose linear value is nearest: a search over the 256 of them.
+    const std::array<uint16_t, 256>& table = linearOfLevel();
+    const auto* const above = std::lower_bound(table.begin(), table.end(), linear);
+    if (above == table.begin()) {
+        return 0;
+    }
+    if (above == table.end()) {
+        return 255;
+    }
+    const auto* const below = above - 1;
+    return static_cast<unsigned char>((linear - *below <= *above - linear ? below : above) -
+                                      table.begin());
+}
+
+}  // namespace
+
+unsigned char* KeptRegion::reducedRow(int y) {
+    if (y < 0 || y >= pictureHeight_) {
+        return nullptr;
+    }
+    if (y != pendingRow_) {
+        addRow();
+        pendingRow_ = y;
+        // What a decoder leaves unwritten (a run-length BMP's jumps) is black.
+        std::fill(fullRow_.begin(), fullRow_.end(), 0);
+    }
+    return fullRow_.data();
+}
+
+void KeptRegion::addRow() {
+    if (pendingRow_ < 0) {
+        return;
+    }
+    const int kept = pendingRow_ / reduction_;
+    if (kept != summedRow_) {
+        storeSums();
+        summedRow_ = kept;
+    }
+    const std::array<uint16_t, 256>& linear = linearOfLevel();
+    for (int x = 0; x < pictureWidth_; ++x) {
+        uint32_t* sum = &sums_[static_cast<std::size_t>(x / reduction_) * 3];
+        const unsigned char* p = &fullRow_[static_cast<std::size_t>(x) * 3];
+        sum[0] += linear[p[0]];
+        sum[1] += linear[p[1]];
+        sum[2] += linear[p[2]];
+    }
+    pendingRow_ = -1;
+}
+
+void KeptRegion::storeSums() {
+    if (summedRow_ < 0) {
+        return;
+    }
+    // A block at the right or bottom edge holds fewer pixels; rows never handed over count as
+    // black.
+    const int rows = std::min(reduction_, pictureHeight_ - summedRow_ * reduction_);
+    unsigned char* out = pixels_.data() + static_cast<std::size_t>(summedRow_) * width_ * 3;
+    for (int x = 0; x < width_; ++x) {
+        const int columns = std::min(reduction_, pictureWidth_ - x * reduction_);
+        const uint32_t count = static_cast<uint32_t>(rows * columns);
+        for (int c = 0; c < 3; ++c) {
+            uint32_t& sum = sums_[static_cast<std::size_t>(x) * 3 + c];
+            out[x * 3 + c] = levelOfLinear((sum + count / 2) / count);
+            sum = 0;
+        }
+    }
+}
+
+std::vector<unsigned char> KeptRegion::takePixels() {
+    if (reduction_ != 1) {
+        addRow();
+        storeSums();
+        summedRow_ = -1;
+    }
+    return std::move(pixels_);
 }
 
 bool PictureFile::readsJpeg() { return VARNOLT_READS_JPEG != 0; }
@@ -274,6 +388,7 @@ bool PictureFile::read(std::FILE* file, const std::string& name, bool whole,
     fullWidth_ = report.width;
     fullHeight_ = report.height;
     orientation_ = report.orientation;
+    exif_ = report.exif;
     pixels_ = region.takePixels();
     if (whole && orientation_ != 1) {
         try {

@@ -42,8 +42,10 @@ public:
     // The same for a file already open, read from where it stands; `name` names it in errors.
     bool load(std::FILE* file, const std::string& name, std::string* error);
     // Reads the whole picture and turns it upright by its Exif orientation; a JPEG may come
-    // out shrunk by up to 8 but never below what `needed` asks for. A picture of more than
-    // 64 megapixels (after that shrinking) is refused.
+    // out shrunk by up to 8 but never below what `needed` asks for. A PNG or BMP of more than
+    // 64 megapixels is reduced as it is read, each block of 2 x 2 pixels (or more) averaged
+    // into one; one that cannot be read so (interlaced, or with transparency), or a JPEG still
+    // larger after its shrinking, is refused.
     bool loadWhole(const std::string& path, const NeededSize& needed, std::string* error);
     bool loadWhole(std::FILE* file, const std::string& name, const NeededSize& needed,
                    std::string* error);
@@ -60,6 +62,8 @@ public:
     int fullHeight() const { return fullHeight_; }
     // The Exif orientation the file gives (1 to 8; 1, upright, when it gives none).
     int orientation() const { return orientation_; }
+    // Whether the file carries a camera's Exif segment: a photo rather than a desktop.
+    bool hasExif() const { return exif_; }
 
 private:
     bool read(std::FILE* file, const std::string& name, bool whole, const NeededSize& needed,
@@ -71,6 +75,7 @@ private:
     int fullWidth_ = 0;
     int fullHeight_ = 0;
     int orientation_ = 1;
+    bool exif_ = false;
     std::vector<unsigned char> pixels_;
 };
 

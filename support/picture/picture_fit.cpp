@@ -98,4 +98,19 @@ void resizePixels(const Pixels& src, Pixels* dst) {
                  dst->height, dst->width * 3, 0, 0, 1, 1);
 }
 
+void resizeKeepingAspect(const Pixels& src, Pixels* dst) {
+    const FrameBox inside = containedBox(src.width, src.height, {0, 0, dst->width, dst->height});
+    // A size within a pixel of the proportions (-s 1023x768, -s 100x77) is filled: a bar of one
+    // pixel would only look like a fault.
+    if (inside.width >= dst->width - 1 && inside.height >= dst->height - 1) {
+        resizePixels(src, dst);
+        return;
+    }
+    dst->bytes.assign(static_cast<std::size_t>(dst->width) * dst->height * 3, 0);
+    unsigned char* corner =
+        dst->bytes.data() + (static_cast<std::size_t>(inside.top) * dst->width + inside.left) * 3;
+    resizeRegion(src.bytes.data(), src.width, src.height, corner, inside.width, inside.height,
+                 dst->width * 3, 0, 0, 1, 1);
+}
+
 }  // namespace varnolt

@@ -49,5 +49,8 @@ Pixels fitPixels(const unsigned char* pixels, int width, int height, int fullWid
 
 // Resamples src into dst's size (both 3 bytes a pixel, the same byte order).
 void resizePixels(const Pixels& src, Pixels* dst);
+// Resamples src into dst's size keeping its proportions, centred between black bars, as
+// --fit contain does; src fills dst where their proportions agree to the pixel.
+void resizeKeepingAspect(const Pixels& src, Pixels* dst);
 
 }  // namespace varnolt

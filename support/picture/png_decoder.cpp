@@ -66,7 +66,9 @@ DecodeOutcome decodeInSession(PngSession* s, int maxSide, KeptRegion* region,
     if (png_get_channels(s->png, s->info) != 4 || png_get_bit_depth(s->png, s->info) != 8) {
         png_error(s->png, "unexpected pixel layout after conversion");
     }
-    if (!region->start(report->width, report->height)) {
+    // Interlaced rows come back pass after pass, so only a plain picture can be reduced as it
+    // is read.
+    if (!region->start(report->width, report->height, !interlaced)) {
         return DecodeOutcome::OutOfMemory;
     }
     s->row.assign(static_cast<std::size_t>(width) * 4, 0);
@@ -92,7 +94,7 @@ DecodeOutcome decodeInSession(PngSession* s, int maxSide, KeptRegion* region,
             }
             for (int c = 0; c < columns; ++c) {
                 const int x = interlaced ? static_cast<int>(PNG_COL_FROM_PASS_COL(c, pass)) : c;
-                if (x >= region->width()) {
+                if (x >= region->rowWidth()) {
                     break;
                 }
                 const unsigned char* p = &s->row[static_cast<std::size_t>(c) * 4];

@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -28,10 +29,14 @@
 #include "frame_hash.h"
 #include "frame_schedule.h"
 #include "gif_animation.h"
+#include "hash_lines.h"
 #include "output_file.h"
 #include "picture_file.h"
 #include "picture_fit.h"
+#include "simd_level.h"
 #include "webp_animation.h"
+#include "worker_threads.h"
+#include "y4m_stream.h"
 
 namespace varnolt {
 namespace {
@@ -108,6 +113,27 @@ bool openStandardDescriptors() {
         }
     }
     return true;
+}
+
+// The effect takes VARNOLT_SIMD quietly, and a misspelt level would go unseen: the burn is the
+// same at every level, only slower or not.
+void warnOfUnknownSimdLevel() {
+    const char* asked = std::getenv("VARNOLT_SIMD");
+    SimdLevel level;
+    if (asked == nullptr || *asked == '\0') {
+        return;
+    }
+    if (!parseSimdLevel(asked, &level)) {
+        std::fprintf(stderr,
+                     "varnolt-burn: warning: VARNOLT_SIMD '%s' is none of scalar, sse2, ssse3 and "
+                     "avx2; %s is used\n",
+                     asked, simdLevelName(simdLevel()));
+    } else if (level > supportedSimdLevel()) {
+        std::fprintf(stderr,
+                     "varnolt-burn: warning: VARNOLT_SIMD '%s' is more than this processor has; "
+                     "%s is used\n",
+                     asked, simdLevelName(simdLevel()));
+    }
 }
 
 using Clock = std::chrono::steady_clock;
@@ -193,7 +219,7 @@ std::string quoted(const std::string& path) { return "'" + path + "'"; }
 // it would destroy what the run reads or what it wrote a moment before.
 bool checkOutputsApart(const std::vector<NamedOutput>& outputs, const FileIdentity* picture,
                        const FrameFolder* folder, std::string* error) {
-    std::vector<std::pair<const NamedOutput*, std::string>> seen;
+    std::vector<std::pair<const NamedOutput*, OutputPlace>> seen;
     for (const NamedOutput& out : outputs) {
         FileIdentity identity;
         const bool exists = identityOf(out.path, &identity);
@@ -207,20 +233,19 @@ bool checkOutputsApart(const std::vector<NamedOutput>& outputs, const FileIdenti
                      " is a frame file of --out " + quoted(folder->dir());
             return false;
         }
-        std::error_code ec;
-        const std::string canonical = std::filesystem::weakly_canonical(out.path, ec).string();
-        for (const auto& [other, otherCanonical] : seen) {
+        const OutputPlace place = placeOf(out.path);
+        for (const auto& [other, otherPlace] : seen) {
             FileIdentity otherIdentity;
             const bool same =
                 (exists && identityOf(other->path, &otherIdentity) && otherIdentity == identity) ||
-                (!ec && canonical == otherCanonical);
+                place == otherPlace;
             if (same) {
                 *error = std::string(other->option) + " and " + out.option + " name one file, " +
                          quoted(out.path);
                 return false;
             }
         }
-        seen.emplace_back(&out, ec ? out.path : canonical);
+        seen.emplace_back(&out, place);
     }
     if (folder != nullptr && picture != nullptr && folder->holds(*picture)) {
         *error = "the picture is one of the frame files in --out " + quoted(folder->dir()) +
@@ -228,6 +253,18 @@ bool checkOutputsApart(const std::vector<NamedOutput>& outputs, const FileIdenti
         return false;
     }
     return true;
+}
+
+// A picture larger than the frame that is no screenshot of a desktop: a camera's photo, or one
+// whose shape no screen or row of screens has (taller than wide, or wider than 32:9).
+bool looksLikePhoto(const PictureFile& picture) {
+    const int width = picture.fullWidth();
+    const int height = picture.fullHeight();
+    if (width <= kFrameWidth && height <= kFrameHeight) {
+        return false;
+    }
+    const double aspect = static_cast<double>(width) / height;
+    return picture.hasExif() || aspect < 1.2 || aspect > 3.6;
 }
 
 std::string strayFramesRefusal(const FrameFolder& folder) {
@@ -272,7 +309,7 @@ int runBurn(const BurnOptions& options) {
     }
     for (const auto& [option, path] :
          {std::pair{"--gif", &options.gifPath}, std::pair{"--webp", &options.webpPath},
-          std::pair{"--raw", &options.rawPath}}) {
+          std::pair{"--y4m", &options.y4mPath}, std::pair{"--raw", &options.rawPath}}) {
         if (*path == "-" && isatty(STDOUT_FILENO)) {
             return stop(kExitBadInput, std::string(option) +
                                            " - would write onto the terminal; send standard "
@@ -304,19 +341,25 @@ int runBurn(const BurnOptions& options) {
                      "varnolt-burn: %s is stored turned (Exif orientation %d); --fit contain "
                      "or cover shows it upright\n",
                      quoted(name).c_str(), picture->orientation());
+    } else if (onTerminal && !options.fitGiven && looksLikePhoto(*picture)) {
+        std::fprintf(stderr,
+                     "varnolt-burn: %s is %d x %d, %s; only its top-left 1024 x 768 is burnt, as "
+                     "the saver burns a desktop: --fit contain or cover burns all of it\n",
+                     quoted(name).c_str(), picture->fullWidth(), picture->fullHeight(),
+                     picture->hasExif() ? "a photo" : "not a screen's shape");
     }
 
     const FrameSchedule schedule(options.frames, options.every);
     std::vector<NamedOutput> namedFiles;
     for (const NamedOutput& out :
          {NamedOutput{"--gif", options.gifPath}, NamedOutput{"--webp", options.webpPath},
-          NamedOutput{"--raw", options.rawPath}}) {
+          NamedOutput{"--y4m", options.y4mPath}, NamedOutput{"--raw", options.rawPath}}) {
         if (!out.path.empty() && out.path != "-") {
             namedFiles.push_back(out);
         }
     }
     const bool savesFrames = !options.outDir.empty();
-    if (savesFrames && !folder.prepare(options.outDir, schedule, &error)) {
+    if (savesFrames && !folder.prepare(options.outDir, schedule, options.numbering, &error)) {
         return stop(kExitBadInput, error);
     }
     if (folder.created()) {
@@ -333,14 +376,19 @@ int runBurn(const BurnOptions& options) {
     GifAnimation gif;
     WebpAnimation webp;
     RawStream raw;
+    Y4mStream y4m;
     const bool savesGif = !options.gifPath.empty();
     const bool savesWebp = !options.webpPath.empty();
     const bool savesRaw = !options.rawPath.empty();
+    const bool savesY4m = !options.y4mPath.empty();
     if (savesGif && !gif.open(options.gifPath, schedule, options.width, options.height, &error)) {
         return stop(kExitBadInput, error);
     }
     if (savesWebp && !webp.open(options.webpPath, schedule, options.width, options.height,
-                                options.quality, &error)) {
+                                options.quality, options.lossless, &error)) {
+        return stop(kExitBadInput, error);
+    }
+    if (savesY4m && !y4m.open(options.y4mPath, schedule, options.width, options.height, &error)) {
         return stop(kExitBadInput, error);
     }
     if (savesRaw && !raw.open(options.rawPath, &error)) {
@@ -366,44 +414,52 @@ int runBurn(const BurnOptions& options) {
     // The effect keeps its own copy; a large picture need not be held twice for the whole run.
     picture.reset();
 
-    const bool savesPictures = savesFrames || savesGif || savesWebp || savesRaw;
+    const bool savesPictures = savesFrames || savesGif || savesWebp || savesRaw || savesY4m;
     const bool resized = options.width != kFrameWidth || options.height != kFrameHeight;
+    // The PNG frames and the hashes are what takes long; each goes to threads of its own while
+    // the burn goes on, on as many cores as the run may use.
+    const int cores = usableCores();
+    FrameWriters writers(savesFrames && schedule.savedCount() > 1 ? cores : 1, options.pngLevel);
+    HashLines hashLines(options.hashes ? cores : 1);
     Pixels full{kFrameWidth, kFrameHeight, {}};
     Pixels scaled{options.width, options.height, {}};
-    uint64_t files = 0;
-    uint64_t bytes = 0;
     for (int64_t k = 0; k <= options.frames; ++k) {
         if (k > 0) {
             effect->renderFrame(frame.data());
         }
-        if (options.hashes) {
-            std::printf("%" PRId64 " %016" PRIx64 "\n", k, frameHash(frame.data(), kFramePixels));
-            if (std::ferror(stdout)) {
-                return writeFailed(std::string("cannot write the hashes: ") + std::strerror(errno));
-            }
+        if (options.hashes && !hashLines.add(k, frame, &error)) {
+            return writeFailed(error);
         }
         if (savesPictures && schedule.saves(k)) {
             toRgb(frame, &full);
-            if (resized) {
+            if (resized && options.stretch) {
                 resizePixels(full, &scaled);
+            } else if (resized) {
+                resizeKeepingAspect(full, &scaled);
             }
-            const Pixels& saved = resized ? scaled : full;
-            uint64_t pngBytes = 0;
-            if (savesFrames && !writeFramePng(saved, folder.pathOf(k), &pngBytes, &error)) {
-                return writeFailed(error);
-            }
-            files += savesFrames ? 1 : 0;
-            bytes += pngBytes;
+            Pixels& saved = resized ? scaled : full;
             if ((savesGif && !gif.addFrame(saved, k, &error)) ||
                 (savesWebp && !webp.addFrame(saved, k, &error)) ||
-                (savesRaw && !raw.addFrame(saved, &error))) {
+                (savesRaw && !raw.addFrame(saved, &error)) ||
+                (savesY4m && !y4m.addFrame(saved, &error))) {
                 return writeFailed(error);
+            }
+            if (savesFrames) {
+                const int width = saved.width;
+                const int height = saved.height;
+                if (!writers.write(std::move(saved), folder.pathOf(k), &error)) {
+                    return writeFailed(error);
+                }
+                saved = Pixels{width, height, {}};
             }
         }
         progress.update(k, options.frames);
     }
+    if (!writers.finish(&error) || (options.hashes && !hashLines.finish(&error))) {
+        return writeFailed(error);
+    }
     if ((savesGif && !gif.finish(&error)) || (savesWebp && !webp.finish(&error)) ||
-        (savesRaw && !raw.finish(&error))) {
+        (savesRaw && !raw.finish(&error)) || (savesY4m && !y4m.finish(&error))) {
         return writeFailed(error);
     }
     if (std::fflush(stdout) != 0) {
@@ -411,10 +467,15 @@ int runBurn(const BurnOptions& options) {
     }
     progress.clear();
     if (onTerminal) {
-        files += (savesGif ? 1 : 0) + (savesWebp ? 1 : 0) + (savesRaw ? 1 : 0);
-        bytes += gif.bytesWritten() + webp.bytesWritten() + raw.bytesWritten();
-        std::fprintf(stderr, "varnolt-burn: %" PRId64 " frame%s, %" PRIu64 " file%s, %s, %.1f s\n",
-                     options.frames + 1, options.frames == 0 ? "" : "s", files,
+        const uint64_t files = (savesFrames ? schedule.savedCount() : 0) + (savesGif ? 1 : 0) +
+                               (savesWebp ? 1 : 0) + (savesRaw ? 1 : 0) + (savesY4m ? 1 : 0);
+        const uint64_t bytes = writers.bytesWritten() + gif.bytesWritten() + webp.bytesWritten() +
+                               raw.bytesWritten() + y4m.bytesWritten();
+        // What the user asked for: the frames saved, or, with nothing saved, those hashed.
+        const int64_t frames = savesPictures ? schedule.savedCount() : options.frames + 1;
+        std::fprintf(stderr,
+                     "varnolt-burn: %" PRId64 " frame%s %s, %" PRIu64 " file%s, %s, %.1f s\n",
+                     frames, frames == 1 ? "" : "s", savesPictures ? "saved" : "hashed", files,
                      files == 1 ? "" : "s", megabytes(bytes).c_str(), progress.secondsSinceStart());
     }
     return stop(0, "");
@@ -439,6 +500,7 @@ int main(int argc, char** argv) {
         std::fputs(options.help ? burnUsage() : (burnVersion() + "\n").c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : kExitWriteFailed;
     }
+    warnOfUnknownSimdLevel();
     installSignalHandlers();
     if (options.hashes) {
         // One write a line: a run ended by a signal leaves whole lines, and a failing standard

@@ -2,6 +2,7 @@
 // tested on its own.
 #include "burn_options.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,11 @@ enum LongOnly : int {
     kQuality,
     kHashes,
     kScale,
+    kPngLevel,
+    kStretch,
+    kY4m,
+    kLossless,
+    kNumber,
 };
 
 const option kOptions[] = {
@@ -28,13 +34,18 @@ const option kOptions[] = {
     {"desktop", required_argument, nullptr, kDesktop},
     {"out", required_argument, nullptr, 'o'},
     {"overwrite", no_argument, nullptr, kOverwrite},
+    {"png-level", required_argument, nullptr, kPngLevel},
     {"gif", required_argument, nullptr, 'g'},
     {"webp", required_argument, nullptr, 'w'},
     {"quality", required_argument, nullptr, kQuality},
     {"raw", required_argument, nullptr, 'r'},
+    {"y4m", required_argument, nullptr, kY4m},
+    {"lossless", no_argument, nullptr, kLossless},
+    {"number", required_argument, nullptr, kNumber},
     {"hashes", no_argument, nullptr, kHashes},
     {"size", required_argument, nullptr, 's'},
     {"scale", required_argument, nullptr, kScale},
+    {"stretch", no_argument, nullptr, kStretch},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -128,7 +139,7 @@ bool parseScale(const std::string& text, int* width, int* height, std::string* e
     if (wide < 1 || high < 1 || wide > kMaxSavedSide || high > kMaxSavedSide) {
         return fail(error, "--scale must give sides of 1 to " + std::to_string(kMaxSavedSide) +
                                " pixels, not " + std::to_string(wide) + " x " +
-                               std::to_string(high));
+                               std::to_string(high) + " (from '" + text + "')");
     }
     *width = static_cast<int>(wide);
     *height = static_cast<int>(high);
@@ -144,6 +155,80 @@ bool parseFit(const std::string& text, Fit* fit, std::string* error) {
         *fit = Fit::cover;
     } else {
         return fail(error, "--fit must be crop, contain or cover, not '" + text + "'");
+    }
+    return true;
+}
+
+// The lower-case extension of a path's file name, without the dot; empty for none.
+std::string extensionOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0) {
+        return "";
+    }
+    std::string extension = name.substr(dot + 1);
+    for (char& c : extension) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return extension;
+}
+
+// What a file of this extension is, and the option that writes one; empty where varnolt-burn
+// has no opinion.
+struct ExtensionUse {
+    const char* extension;
+    const char* what;
+    int option;  // the option that writes it, or 0 when none does
+};
+const ExtensionUse kExtensionUses[] = {
+    {"png", "PNG picture", 'o'},      {"gif", "GIF", 'g'},         {"webp", "WebP", 'w'},
+    {"y4m", "YUV4MPEG2 video", kY4m}, {"raw", "raw stream", 'r'},  {"rgb", "raw stream", 'r'},
+    {"jpg", "JPEG picture", 0},       {"jpeg", "JPEG picture", 0}, {"bmp", "BMP picture", 0},
+    {"mp4", "video", kY4m},           {"mkv", "video", kY4m},      {"webm", "video", kY4m},
+    {"mov", "video", kY4m},           {"avi", "video", kY4m},
+};
+
+// A FILE or DIR whose name says it is something else than the option writes: "-g out.png",
+// "-o out.gif", or "-r 30", ffmpeg's frame rate.
+bool checkOutputName(int code, const std::string& name, const std::string& value,
+                     std::string* error) {
+    if (value == "-") {
+        return true;
+    }
+    if (isDigits(value)) {
+        return fail(error, name + " '" + value +
+                               "' is probably not a file name (the frames play at 60 / --every a "
+                               "second); write ./" +
+                               value + " for a file of that name");
+    }
+    const std::string extension = extensionOf(value);
+    for (const ExtensionUse& use : kExtensionUses) {
+        if (extension != use.extension) {
+            continue;
+        }
+        const bool video = use.option == kY4m && extension != "y4m";
+        if (use.option == code && code != 'o' && !video) {
+            return true;
+        }
+        const std::string named = name + " '" + value + "' is the name of a " + use.what;
+        if (code == 'o') {
+            return fail(error, named + "; --out takes a folder for the PNG frames (write '" +
+                                   value + "/' for a folder of that name)");
+        }
+        if (video) {
+            return fail(error, named +
+                                   ", which varnolt-burn does not write; --y4m - | ffmpeg "
+                                   "-i - " +
+                                   value + " makes one");
+        }
+        if (use.option == 0) {
+            return fail(error, named + ", which varnolt-burn does not write");
+        }
+        if (use.option == 'o') {
+            return fail(error, named + "; PNG frames go into a folder, --out DIR");
+        }
+        return fail(error, named + "; " + longName(use.option) + " FILE writes one");
     }
     return true;
 }
@@ -186,15 +271,43 @@ std::string refusal(const std::string& element, int code) {
     return "unknown option '-" + std::string(1, static_cast<char>(code)) + "'";
 }
 
+// Whether an argument asks for help ('h') or the version ('V'), as getopt would read it: a
+// unique prefix of --help or --version, or -h or -V in a group of short options before any
+// option that takes the rest of the group as its value ("-qh" but not "-ohelp"). 0 otherwise.
+char helpOrVersion(const std::string& arg) {
+    if (arg.compare(0, 2, "--") == 0) {
+        const std::vector<std::string> matches =
+            longOptionsStartingWith(arg.substr(2, arg.find('=') - 2));
+        if (arg.size() > 2 && matches.size() == 1 &&
+            (matches[0] == "--help" || matches[0] == "--version")) {
+            return matches[0] == "--help" ? 'h' : 'V';
+        }
+        return 0;
+    }
+    if (arg.size() < 2 || arg[0] != '-') {
+        return 0;
+    }
+    for (std::size_t i = 1; i < arg.size(); ++i) {
+        if (arg[i] == 'h' || arg[i] == 'V') {
+            return arg[i];
+        }
+        const char* known = std::strchr(kShortOptions + 1, arg[i]);
+        if (known == nullptr || arg[i] == ':' || known[1] == ':') {
+            return 0;
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, std::string* error) {
     // --help and --version win over anything else on the line, even a bad option.
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        const bool help = std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0;
-        if (help || std::strcmp(argv[i], "-V") == 0 || std::strcmp(argv[i], "--version") == 0) {
+        const char asked = helpOrVersion(argv[i]);
+        if (asked != 0) {
             *options = BurnOptions();
-            (help ? options->help : options->version) = true;
+            (asked == 'h' ? options->help : options->version) = true;
             return true;
         }
     }
@@ -211,6 +324,8 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
     std::vector<int> seen;
     bool sized = false;
     bool qualityGiven = false;
+    bool pngLevelGiven = false;
+    bool numberGiven = false;
     std::string desktop;
     opterr = 0;
     optind = 0;  // glibc: start afresh, as for a new command line
@@ -261,6 +376,7 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
                 if (!parseFit(value, &parsed.fit, error)) {
                     return false;
                 }
+                parsed.fitGiven = true;
                 break;
             case 's':
             case kScale:
@@ -283,6 +399,29 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
                 qualityGiven = true;
                 break;
             }
+            case kPngLevel: {
+                int64_t level = 0;
+                if (!parseCount(name, value, 0, &level, error) || level > 9) {
+                    return fail(error, "--png-level must be a whole number from 0 to 9, not '" +
+                                           value + "'");
+                }
+                parsed.pngLevel = static_cast<int>(level);
+                pngLevelGiven = true;
+                break;
+            }
+            case kStretch:
+                parsed.stretch = true;
+                break;
+            case kLossless:
+                parsed.lossless = true;
+                break;
+            case kNumber:
+                if (value != "steps" && value != "sequence") {
+                    return fail(error, "--number must be steps or sequence, not '" + value + "'");
+                }
+                parsed.numbering = value == "steps" ? Numbering::steps : Numbering::sequence;
+                numberGiven = true;
+                break;
             case kOverwrite:
                 parsed.overwrite = true;
                 break;
@@ -296,10 +435,14 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
                 if (value.empty()) {
                     return fail(error, name + " needs a value");
                 }
+                if (code != kDesktop && !checkOutputName(code, name, value, error)) {
+                    return false;
+                }
                 std::string* target = code == kDesktop ? &desktop
                                       : code == 'o'    ? &parsed.outDir
                                       : code == 'g'    ? &parsed.gifPath
                                       : code == 'w'    ? &parsed.webpPath
+                                      : code == kY4m   ? &parsed.y4mPath
                                                        : &parsed.rawPath;
                 *target = value;
                 break;
@@ -327,13 +470,14 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
     parsed.picturePath = pictures[0];
 
     const bool picturesSaved = !parsed.outDir.empty() || !parsed.gifPath.empty() ||
-                               !parsed.webpPath.empty() || !parsed.rawPath.empty();
+                               !parsed.webpPath.empty() || !parsed.rawPath.empty() ||
+                               !parsed.y4mPath.empty();
     // A burn that saves nothing is a slip, most likely a forgotten output: an error, not a
     // warning scrolled away. So are options for an output that is not there.
     if (!picturesSaved && !parsed.hashes) {
         return fail(error,
-                    "nothing to save: give --out DIR, --gif FILE, --webp FILE, --raw FILE or "
-                    "--hashes");
+                    "nothing to save: give --out DIR, --gif FILE, --webp FILE, --y4m FILE, "
+                    "--raw FILE or --hashes");
     }
     if (parsed.outDir == "-") {
         return fail(error,
@@ -343,6 +487,15 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
     if (parsed.overwrite && parsed.outDir.empty()) {
         return fail(error, "--overwrite concerns the frames of --out DIR, which is not given");
     }
+    if (numberGiven && parsed.outDir.empty()) {
+        return fail(error, "--number concerns the frames of --out DIR, which is not given");
+    }
+    if (parsed.lossless && parsed.webpPath.empty()) {
+        return fail(error, "--lossless concerns --webp FILE, which is not given");
+    }
+    if (pngLevelGiven && parsed.outDir.empty()) {
+        return fail(error, "--png-level concerns the frames of --out DIR, which is not given");
+    }
     if (qualityGiven && parsed.webpPath.empty()) {
         return fail(error, "--quality is the quality of --webp FILE, which is not given");
     }
@@ -351,13 +504,17 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
                     "--size and --scale concern saved pictures; --hashes hashes the "
                     "1024 x 768 frame");
     }
+    if (parsed.stretch && !sized) {
+        return fail(error, "--stretch concerns the pictures of --size WxH, which is not given");
+    }
     int toStandardOutput = parsed.hashes ? 1 : 0;
-    for (const std::string* path : {&parsed.gifPath, &parsed.webpPath, &parsed.rawPath}) {
+    for (const std::string* path :
+         {&parsed.gifPath, &parsed.webpPath, &parsed.rawPath, &parsed.y4mPath}) {
         toStandardOutput += *path == "-" ? 1 : 0;
     }
     if (toStandardOutput > 1) {
         return fail(error,
-                    "only one of --hashes, --gif -, --webp - and --raw - can write to "
+                    "only one of --hashes, --gif -, --webp -, --y4m - and --raw - can write to "
                     "standard output");
     }
     *options = parsed;
@@ -370,10 +527,15 @@ const char* burnUsage() {
     return "Usage: varnolt-burn [OPTION]... PICTURE\n"
            "\n"
            "Burns a picture the way the screen saver burns the desktop, without a display,\n"
-           "and saves what it shows. Frame 0 is the picture before the fire; frame k is the\n"
-           "picture after k steps of the effect, which takes 60 steps a second on screen.\n"
+           "and saves what it shows. The burn is 1024 x 768, the screen saver's, whatever is\n"
+           "saved. Frame 0 is the picture before the fire; frame k is the picture after k\n"
+           "steps of the effect, which takes 60 steps a second on screen.\n"
            "PICTURE is a PNG, JPEG or BMP file of up to 16384 pixels on a side, or - for\n"
-           "standard input.\n"
+           "standard input. --fit contain and cover read it whole, within 64 megapixels:\n"
+           "a larger PNG or BMP is halved (or more) as it is read, except an interlaced PNG\n"
+           "or a BMP with transparency, and a JPEG is shrunk while decoded, except a\n"
+           "progressive one, held whole while read: up to about 24 megapixels, or 40 with\n"
+           "its colour subsampled (4:2:0).\n"
            "\n"
            "The burn:\n"
            "  -n, --frames N     run N steps after frame 0 (default 600, ten seconds)\n"
@@ -395,9 +557,19 @@ const char* burnUsage() {
            "                     frame files, an earlier run's, is refused)\n"
            "      --overwrite    remove the frame files in DIR that this run does not write\n"
            "                     instead of refusing the folder\n"
+           "      --number HOW   steps: frame-00030.png is step 30 (the default);\n"
+           "                     sequence: the saved frames numbered 0, 1, 2, ..., as video\n"
+           "                     tools read numbered files\n"
+           "      --png-level L  the frames' zlib compression, 0 to 9 (default 1, the\n"
+           "                     fastest; 9 makes the smallest files, several times slower)\n"
            "  -g, --gif FILE     a looping animated GIF\n"
            "  -w, --webp FILE    a looping animated WebP, lossy\n"
            "      --quality Q    the WebP's quality, 0 to 100 (default 75)\n"
+           "      --lossless     a lossless WebP, every pixel kept (for screenshots);\n"
+           "                     --quality is then the effort spent on its size\n"
+           "      --y4m FILE     the frames as a YUV4MPEG2 video stream, which ffmpeg and\n"
+           "                     players read as it is: 4:2:0 where both sides are even,\n"
+           "                     4:4:4 otherwise, at 60/K frames a second\n"
            "  -r, --raw FILE     the frames as a raw stream: each frame WIDTH x HEIGHT\n"
            "                     pixels of 3 bytes, red, green, blue, rows top first,\n"
            "                     nothing before or between frames; it plays at 60/K frames\n"
@@ -407,8 +579,12 @@ const char* burnUsage() {
            "                     pixels, 16 hex digits\n"
            "  FILE - is standard output, for one of them at most.\n"
            "\n"
-           "  -s, --size WxH     save the pictures at W x H pixels instead of 1024 x 768;\n"
-           "                     --size W is W wide in proportion (at most 4096 a side)\n"
+           "  -s, --size WxH     resample the saved pictures to W x H pixels instead of\n"
+           "                     1024 x 768 (the burn itself stays 1024 x 768); --size W is\n"
+           "                     W wide in proportion (at most 4096 a side). Of other\n"
+           "                     proportions than 4:3, the frame is fitted inside, black\n"
+           "                     bars beside it\n"
+           "      --stretch      stretch the frame to the whole of --size WxH instead\n"
            "      --scale F      save them at F times 1024 x 768 (0.5: 512 x 384)\n"
            "  -q, --quiet        no progress or summary on a terminal\n"
            "  -h, --help         print this help\n"
@@ -421,11 +597,14 @@ const char* burnUsage() {
            "frame's changes, and stores only what changed.\n"
            "\n"
            "A separate value that begins with '-' is taken for a forgotten one: write\n"
-           "--gif=-name or --gif ./-name. -- ends the options. No output may be the\n"
-           "picture. Files appear only once complete; an existing file keeps its\n"
-           "permissions and other names, and through a symbolic link its target is written.\n"
-           "A device or a FIFO is written as the frames come. On a terminal, progress\n"
-           "(frame, share done, time left) and a summary line are shown on standard error.\n"
+           "--gif=-name or --gif ./-name. -- ends the options. An output named for another\n"
+           "format (--gif x.png, --out x.gif) or as a number (--raw 30) is refused: write\n"
+           "./30 for such a file. No output may be the picture, and a frame folder that\n"
+           "another run is writing into is refused. Files appear only once complete (a\n"
+           "killed run leaves none behind); an existing file keeps its permissions and\n"
+           "other names, and through a symbolic link its target is written. A device or a\n"
+           "FIFO is written as the frames come. On a terminal, progress (frame, share\n"
+           "done, time left) and a summary line are shown on standard error.\n"
            "\n"
            "Exit status: 0 done; 1 a file or the hashes could not be written; 2 a bad\n"
            "command line, picture or output (nothing is written then); 128 + N ended by\n"

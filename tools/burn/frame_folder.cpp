@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace varnolt {
@@ -32,11 +34,20 @@ bool isFrameFileName(const std::string& name) {
     return digits.find_first_not_of("0123456789") == std::string::npos;
 }
 
+FrameFolder::~FrameFolder() {
+    if (lock_ >= 0) {
+        close(lock_);
+    }
+}
+
 bool FrameFolder::prepare(const std::string& dir, const FrameSchedule& schedule,
-                          std::string* error) {
+                          Numbering numbering, std::string* error) {
     dir_ = dir;
     schedule_ = schedule;
-    digits_ = std::max(kMinDigits, std::to_string(schedule.frames()).size());
+    numbering_ = numbering;
+    const int64_t last =
+        numbering == Numbering::steps ? schedule.frames() : schedule.savedCount() - 1;
+    digits_ = std::max(kMinDigits, std::to_string(last).size());
     stray_.clear();
     existing_.clear();
     if (!prepareOutputFolder(dir, &created_, error)) {
@@ -45,9 +56,21 @@ bool FrameFolder::prepare(const std::string& dir, const FrameSchedule& schedule,
     if (!identityOf(dir, &folder_)) {
         return fail(error, "cannot use folder '" + dir + "': " + std::strerror(errno));
     }
+    // Two runs into one folder would mix their frames. The lock goes with the process, however
+    // it ends; a file system without locks (some network mounts) goes unlocked.
+    lock_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock_ >= 0 && flock(lock_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        if (created_) {
+            rmdir(dir.c_str());
+            created_ = false;
+        }
+        return fail(error, "another varnolt-burn run is writing frames into '" + dir +
+                               "'; wait for it to end, or give another folder");
+    }
     if (created_) {
         return true;
     }
+    removeStaleTemporaries(dir, isFrameFileName);
     DIR* listing = opendir(dir.c_str());
     if (listing == nullptr) {
         return fail(error, "cannot list folder '" + dir + "': " + std::strerror(errno));
@@ -62,8 +85,11 @@ bool FrameFolder::prepare(const std::string& dir, const FrameSchedule& schedule,
             existing_.push_back(identity);
         }
         const std::string digits = name.substr(6, name.size() - 10);
-        const bool ours = digits.size() == digits_ &&
-                          schedule.saves(digits.size() > 10 ? -1 : std::stoll(digits));
+        const int64_t number = digits.size() > 10 ? -1 : std::stoll(digits);
+        const bool ours =
+            digits.size() == digits_ &&
+            (numbering == Numbering::steps ? schedule.saves(number)
+                                           : number >= 0 && number < schedule.savedCount());
         if (!ours) {
             stray_.push_back(name);
         }
@@ -74,7 +100,9 @@ bool FrameFolder::prepare(const std::string& dir, const FrameSchedule& schedule,
 }
 
 std::string FrameFolder::pathOf(int64_t k) const {
-    const std::string number = std::to_string(k);
+    const int64_t place =
+        k % schedule_.every() == 0 ? k / schedule_.every() : schedule_.savedCount() - 1;
+    const std::string number = std::to_string(numbering_ == Numbering::steps ? k : place);
     const std::string name =
         "frame-" + std::string(digits_ - std::min(digits_, number.size()), '0') + number + ".png";
     return (std::filesystem::path(dir_) / name).string();

@@ -2,17 +2,23 @@
 // output folder (POSIX).
 #include "output_file.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,21 +56,93 @@ private:
     sigset_t saved_;
 };
 
-// Creates an empty private file named after path in path's folder and returns its
-// descriptor, or -1.
-int createTemporary(const std::string& path, std::string* tempPath) {
-    std::filesystem::path target(path);
-    std::filesystem::path folder = target.parent_path();
-    std::string name = "." + target.filename().string() + ".XXXXXX";
-    std::string pattern = folder.empty() ? name : (folder / name).string();
+std::string folderOf(const std::string& path) {
+    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+// Temporary names say whose they are, ".NAME.varnolt-XXXXXX", so that clearing away a killed
+// run's never touches another program's hidden files (an rsync's, a user's ".NAME.backup").
+const std::string kTemporaryMark = ".varnolt-";
+
+std::string hiddenName(const std::string& path, const std::string& suffix) {
+    const std::filesystem::path target(path);
+    const std::string name = "." + target.filename().string() + kTemporaryMark + suffix;
+    return target.has_parent_path() ? (target.parent_path() / name).string() : name;
+}
+
+constexpr std::size_t kSuffixLength = 6;
+
+// The NAME of a temporary name ".NAME.varnolt-XXXXXX", or empty for any other name.
+std::string temporaryOf(const std::string& name) {
+    const std::size_t tail = kTemporaryMark.size() + kSuffixLength;
+    if (name.size() <= tail + 1 || name[0] != '.' ||
+        name.compare(name.size() - tail, kTemporaryMark.size(), kTemporaryMark) != 0) {
+        return "";
+    }
+    const bool random = std::all_of(name.end() - kSuffixLength, name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    });
+    return random ? name.substr(1, name.size() - tail - 1) : "";
+}
+
+// Creates an empty private file under a hidden name beside path, locked for as long as this
+// process lives so that a later run can tell it from a killed run's, and returns its descriptor,
+// or -1.
+int createNamedTemporary(const std::string& path, std::string* tempPath) {
+    const std::string pattern = hiddenName(path, std::string(kSuffixLength, 'X'));
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    int fd = mkstemp(buffer.data());
+    const int fd = mkostemp(buffer.data(), O_CLOEXEC);
     if (fd < 0) {
         return -1;
     }
+    static_cast<void>(flock(fd, LOCK_EX | LOCK_NB));
     *tempPath = buffer.data();
     return fd;
+}
+
+// A file without a name in path's folder, which vanishes with the process unless it is linked
+// into place; -1 where the kernel or the file system has none. The finished file is linked
+// through /proc/self/fd, the one way that needs no privilege.
+int createNameless(const std::string& path) {
+#ifdef O_TMPFILE
+    if (access("/proc/self/fd", X_OK) != 0) {
+        return -1;
+    }
+    const int fd = ::open(folderOf(path).c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        static_cast<void>(flock(fd, LOCK_EX | LOCK_NB));
+    }
+    return fd;
+#else
+    static_cast<void>(path);
+    return -1;
+#endif
+}
+
+// Gives the nameless file fd a hidden name beside path; false with errno on failure.
+bool linkNameless(int fd, const std::string& path, std::string* tempPath) {
+    const std::string source = "/proc/self/fd/" + std::to_string(fd);
+    static std::atomic<uint64_t> draw{static_cast<uint64_t>(getpid()) * 0x9e3779b97f4a7c15ull ^
+                                      static_cast<uint64_t>(time(nullptr))};
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        uint64_t bits = draw.fetch_add(0x9e3779b97f4a7c15ull) * 0xd1342543de82ef95ull;
+        std::string suffix;
+        for (std::size_t i = 0; i < kSuffixLength; ++i, bits >>= 6) {
+            suffix += kLetters[bits % (sizeof kLetters - 1)];
+        }
+        const std::string name = hiddenName(path, suffix);
+        if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            *tempPath = name;
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
 }
 
 std::string linkTarget(const std::string& path) {
@@ -89,6 +167,20 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 }
 
 OutputFile* pendingFiles = nullptr;
+// Guards the list between threads; every holder has its signals blocked, so a signal handler
+// that takes it never waits on its own thread.
+std::atomic_flag pendingLock = ATOMIC_FLAG_INIT;
+
+class PendingGuard {
+public:
+    PendingGuard() {
+        while (pendingLock.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~PendingGuard() { pendingLock.clear(std::memory_order_release); }
+    PendingGuard(const PendingGuard&) = delete;
+    PendingGuard& operator=(const PendingGuard&) = delete;
+};
 
 }  // namespace
 
@@ -134,6 +226,9 @@ bool OutputFile::open(const std::string& path, std::string* error) {
         target_ = path;
         mode_ = 0666 & ~mask;
         keepOwner_ = false;
+        removeStaleTemporaries(folderOf(target_), [&](const std::string& name) {
+            return name == std::filesystem::path(target_).filename().string();
+        });
         return openTemporary(error);
     }
     if (S_ISDIR(info.st_mode)) {
@@ -154,6 +249,9 @@ bool OutputFile::open(const std::string& path, std::string* error) {
         owner_ = info.st_uid;
         group_ = info.st_gid;
         keepOwner_ = true;
+        removeStaleTemporaries(folderOf(target_), [&](const std::string& name) {
+            return name == std::filesystem::path(target_).filename().string();
+        });
         return openTemporary(error);
     }
     // A device or a FIFO: what the user named is the reader, so it gets the bytes as they come.
@@ -173,10 +271,10 @@ bool OutputFile::open(const std::string& path, std::string* error) {
 }
 
 bool OutputFile::openTemporary(std::string* error) {
-    int fd = -1;
-    {
+    int fd = createNameless(target_);
+    if (fd < 0) {
         SignalBlock block;
-        fd = createTemporary(target_, &tempPath_);
+        fd = createNamedTemporary(target_, &tempPath_);
         if (fd < 0) {
             return failWriting(error, path_, errno);
         }
@@ -187,7 +285,7 @@ bool OutputFile::openTemporary(std::string* error) {
         static_cast<void>(fchown(fd, owner_, group_) == 0);
     }
     fchmod(fd, mode_);
-    file_ = fdopen(fd, method_ == Method::copyInPlace ? "w+b" : "wb");
+    file_ = fdopen(fd, "w+b");
     if (file_ == nullptr) {
         int saved = errno;
         close(fd);
@@ -221,12 +319,24 @@ bool OutputFile::commit(std::string* error) {
         discard();
         return copied;
     }
+    // A nameless file lives on in a copy of its descriptor, to be linked once closing (which
+    // on a network file system reports the last write's failure) has succeeded.
+    const int kept = tempPath_.empty() && method_ == Method::replace
+                         ? fcntl(fileno(file_), F_DUPFD_CLOEXEC, 0)
+                         : -1;
+    if (written && tempPath_.empty() && method_ == Method::replace && kept < 0) {
+        written = false;
+        saved = errno;
+    }
     bool closed = std::fclose(file_) == 0;
     if (written && !closed) {
         saved = errno;
     }
     file_ = nullptr;
     if (!written || !closed) {
+        if (kept >= 0) {
+            close(kept);
+        }
         discard();
         return failWriting(error, path_, saved);
     }
@@ -234,6 +344,15 @@ bool OutputFile::commit(std::string* error) {
         return true;
     }
     SignalBlock block;
+    if (kept >= 0) {
+        const bool linked = linkNameless(kept, target_, &tempPath_);
+        saved = errno;
+        close(kept);
+        if (!linked) {
+            return failWriting(error, path_, saved);
+        }
+        registerPending();
+    }
     if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
         saved = errno;
         discard();
@@ -255,6 +374,10 @@ bool OutputFile::copyIntoTarget(std::string* error) {
     if (to < 0) {
         return failWriting(error, path_, errno);
     }
+    // The permission bits only, as for a replaced file: a writer privileged to keep set-ID bits
+    // (root) would otherwise leave them on; anyone else's write clears them anyway, and a
+    // refusal (the file is another user's) changes nothing.
+    static_cast<void>(fchmod(to, mode_) == 0);
     std::vector<char> buffer(1 << 16);
     off_t size = 0;
     int saved = 0;
@@ -302,6 +425,7 @@ void OutputFile::discard() {
 }
 
 void OutputFile::registerPending() {
+    PendingGuard guard;
     nextPending_ = pendingFiles;
     previousPending_ = nullptr;
     if (pendingFiles != nullptr) {
@@ -312,6 +436,7 @@ void OutputFile::registerPending() {
 }
 
 void OutputFile::unregisterPending() {
+    PendingGuard guard;
     if (!pending_) {
         return;
     }
@@ -329,6 +454,7 @@ void OutputFile::unregisterPending() {
 }
 
 void OutputFile::removePendingTemporaries() {
+    PendingGuard guard;
     for (OutputFile* file = pendingFiles; file != nullptr; file = file->nextPending_) {
         unlink(file->tempPath_.c_str());
     }
@@ -377,8 +503,12 @@ bool prepareOutputFolder(const std::string& dir, bool* created, std::string* err
     // Permission bits do not tell (root ignores them, a read-only mount does not show in
     // them): creating a file does.
     SignalBlock block;
+    const std::string probeBeside = (std::filesystem::path(dir) / "probe").string();
     std::string probe;
-    int fd = createTemporary((std::filesystem::path(dir) / "probe").string(), &probe);
+    int fd = createNameless(probeBeside);
+    if (fd < 0) {
+        fd = createNamedTemporary(probeBeside, &probe);
+    }
     if (fd < 0) {
         int saved = errno;
         if (*created) {
@@ -389,8 +519,56 @@ bool prepareOutputFolder(const std::string& dir, bool* created, std::string* err
                     "cannot write into folder " + inQuotes(dir) + ": " + std::strerror(saved));
     }
     close(fd);
-    std::remove(probe.c_str());
+    if (!probe.empty()) {
+        std::remove(probe.c_str());
+    }
     return true;
+}
+
+void removeStaleTemporaries(const std::string& dir,
+                            const std::function<bool(const std::string&)>& isOurs) {
+    DIR* listing = opendir(dir.c_str());
+    if (listing == nullptr) {
+        return;
+    }
+    for (dirent* entry; (entry = readdir(listing)) != nullptr;) {
+        const std::string name = entry->d_name;
+        const std::string target = temporaryOf(name);
+        if (target.empty() || !isOurs(target)) {
+            continue;
+        }
+        const std::string path = (std::filesystem::path(dir) / name).string();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        // A running writer holds the lock; a killed one no longer does.
+        struct stat info;
+        if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            unlink(path.c_str());
+        }
+        close(fd);
+    }
+    closedir(listing);
+}
+
+OutputPlace placeOf(const std::string& path) {
+    OutputPlace place;
+    std::error_code ec;
+    const std::filesystem::path given(path);
+    const std::filesystem::path absolute = std::filesystem::absolute(given, ec);
+    const std::filesystem::path normal = (ec ? given : absolute).lexically_normal();
+    // The folder as given first, which follows links as the file system does; "missing/../x"
+    // has no folder to ask, and is taken by its spelling.
+    for (const std::filesystem::path& candidate : {given, normal}) {
+        if (identityOf(folderOf(candidate.string()), &place.folder)) {
+            place.name = candidate.filename().string();
+            place.folderKnown = true;
+            return place;
+        }
+    }
+    place.name = normal.string();
+    return place;
 }
 
 }  // namespace varnolt

@@ -1,11 +1,13 @@
 // Output files that never replace what is not theirs and never show a partial result: a
-// regular file is written under a temporary name and renamed into place, and anything else that
-// can be opened for writing (a device, a FIFO) is written straight through.
+// regular file is written into a nameless file of its folder (O_TMPFILE) or, where the file
+// system has none, under a locked temporary name, and moved into place once complete; anything
+// else that can be opened for writing (a device, a FIFO) is written straight through.
 #pragma once
 
 #include <sys/types.h>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace varnolt {
@@ -33,7 +35,8 @@ public:
     bool commit(std::string* error);
     void discard();
 
-    // Removes the temporary file of every open OutputFile. Safe in a signal handler.
+    // Removes the temporary file of every open OutputFile. Safe in a signal handler, and
+    // while other threads open and commit files.
     static void removePendingTemporaries();
 
 private:
@@ -44,9 +47,9 @@ private:
     void registerPending();
     void unregisterPending();
 
-    std::string path_;    // as given, for messages
-    std::string target_;  // the file written or replaced, links resolved
-    std::string tempPath_;
+    std::string path_;      // as given, for messages
+    std::string target_;    // the file written or replaced, links resolved
+    std::string tempPath_;  // empty while the content is in a nameless file
     Method method_ = Method::replace;
     mode_t mode_ = 0;
     uid_t owner_ = 0;
@@ -76,5 +79,24 @@ bool identityOf(int fd, FileIdentity* identity);
 // Makes sure dir is a folder that files can be created in, making it (not its parents) when it
 // is missing; *created tells whether it was made. False with a reason on failure.
 bool prepareOutputFolder(const std::string& dir, bool* created, std::string* error);
+
+// Removes the temporary files that killed runs left in dir: the hidden names
+// ".NAME.varnolt-XXXXXX" that isOurs(NAME) accepts and whose lock no running process holds.
+void removeStaleTemporaries(const std::string& dir,
+                            const std::function<bool(const std::string&)>& isOurs);
+
+// Where an output lands, to tell whether two names are one file before either exists: the
+// identity of its folder and its name there, or, when the folder is missing too, its absolute
+// normal path.
+struct OutputPlace {
+    FileIdentity folder;
+    std::string name;  // with folder; or the absolute normal path when the folder is missing
+    bool folderKnown = false;
+    bool operator==(const OutputPlace& other) const {
+        return folderKnown == other.folderKnown && name == other.name &&
+               (!folderKnown || folder == other.folder);
+    }
+};
+OutputPlace placeOf(const std::string& path);
 
 }  // namespace varnolt

@@ -20,10 +20,13 @@ WebpAnimation::~WebpAnimation() {
 int64_t WebpAnimation::longestBurn() { return static_cast<int64_t>(INT_MAX) * 60 / 1000; }
 
 bool WebpAnimation::open(const std::string& path, const FrameSchedule& schedule, int width,
-                         int height, int quality, std::string* error) {
+                         int height, int quality, bool lossless, std::string* error) {
     if (schedule.end() > longestBurn()) {
+        // The last frame shows for --every frames, so its end counts too.
         *error = "--webp holds at most " + std::to_string(longestBurn()) +
-                 " frames of burn (24 days), not " + std::to_string(schedule.end());
+                 " frames of burn (24 days), the last one's time included, not --frames " +
+                 std::to_string(schedule.frames()) + " with --every " +
+                 std::to_string(schedule.every());
         return false;
     }
     WebPAnimEncoderOptions options;
@@ -44,6 +47,7 @@ bool WebpAnimation::open(const std::string& path, const FrameSchedule& schedule,
     path_ = path;
     schedule_ = schedule;
     quality_ = quality;
+    lossless_ = lossless;
     return true;
 }
 
@@ -61,6 +65,7 @@ bool WebpAnimation::addFrame(const Pixels& frame, int64_t k, std::string* error)
     if (!WebPConfigInit(&config)) {
         return failEncoding(error);
     }
+    config.lossless = lossless_ ? 1 : 0;
     config.quality = static_cast<float>(quality_);
     WebPPicture picture;
     if (!WebPPictureInit(&picture)) {

@@ -1,5 +1,5 @@
-// An animated WebP through libwebp's animation encoder: lossy at a chosen quality, looping,
-// each frame shown at its moment of the burn to the millisecond.
+// An animated WebP through libwebp's animation encoder: lossy at a chosen quality or lossless,
+// looping, each frame shown at its moment of the burn to the millisecond.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +24,9 @@ public:
     // The longest animation a WebP's millisecond timestamps hold, in frames of the burn.
     static int64_t longestBurn();
 
+    // quality: of a lossy WebP, 0 to 100; of a lossless one, the effort spent on its size.
     bool open(const std::string& path, const FrameSchedule& schedule, int width, int height,
-              int quality, std::string* error);
+              int quality, bool lossless, std::string* error);
     // Adds saved frame k (red, green, blue).
     bool addFrame(const Pixels& frame, int64_t k, std::string* error);
     // Encodes what is left, writes the file and moves it into place. On a failed write errno
@@ -40,6 +41,7 @@ private:
     std::string path_;
     FrameSchedule schedule_{0, 1};
     int quality_ = 75;
+    bool lossless_ = false;
     WebPAnimEncoder* encoder_ = nullptr;
 };
 

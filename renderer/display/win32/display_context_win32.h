@@ -42,6 +42,8 @@ struct DisplayContext {
     IDirectDrawSurface* primarySurface;
     DirectDrawCreateFunction directDrawCreate;  // looked up in ddrawModule
     FramePacing pacing;
+    DEVMODEA foundMode;  // the display mode before set-up changed it, when foundModeRead
+    bool foundModeRead;
 };
 
 extern DisplayContext displayContext;

@@ -26,6 +26,25 @@ bool setDisplayMode(IDirectDraw* directDraw, int width, int height) {
     return false;
 }
 
+void readFoundMode(DisplayContext& display) {
+    display.foundMode = {};
+    display.foundMode.dmSize = sizeof(display.foundMode);
+    display.foundModeRead =
+        EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &display.foundMode) != FALSE;
+}
+
+// RestoreDisplayMode gives back the registry's mode (Wine) where the user may have had a mode
+// of the session only (another program's): the mode found at set-up comes back instead, as a
+// change for this session. A request for the mode in force (without CDS_RESET) changes nothing.
+void giveBackFoundMode(const DisplayContext& display) {
+    if (!display.foundModeRead) return;
+    DEVMODEA mode = display.foundMode;
+    mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
+    // 0 and 1 stand for the hardware's default rate, which cannot be asked for.
+    if (mode.dmDisplayFrequency > 1) mode.dmFields |= DM_DISPLAYFREQUENCY;
+    ChangeDisplaySettingsExA(nullptr, &mode, nullptr, 0, nullptr);
+}
+
 // The rate of the mode just set, as the system reports it; 0 when it reports none.
 uint32_t reportedRefreshRate() {
     DEVMODEA mode = {};
@@ -134,6 +153,7 @@ int setUpDirectDraw(const char* title) {
     // stays unmapped and gets neither the frames nor the keyboard; on Windows this changes
     // nothing visible.
     ShowWindow(display.window, SW_SHOW);
+    readFoundMode(display);
     if (!setDisplayMode(display.directDraw, display.width, display.height)) {
         return 0;
     }
@@ -186,6 +206,7 @@ void shutdownDisplay() {
         display.directDraw->SetCooperativeLevel(display.window, DDSCL_NORMAL);
         display.directDraw->Release();
         display.directDraw = nullptr;
+        giveBackFoundMode(display);
     }
     // Under Wine without a window manager this waits about 2 s for X to withdraw the window.
     DestroyWindow(display.window);
@@ -195,6 +216,11 @@ void shutdownDisplay() {
         display.directDrawCreate = nullptr;
     }
     SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, 0);
+    // Under Wine the switch reaches the X server (its screen-saver timeout) only with the
+    // program's next requests sent out, which a look at the message queue does; the process
+    // ends right after this, and would take the request with it.
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
 }
 
 }  // namespace varnolt

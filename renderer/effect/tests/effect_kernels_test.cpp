@@ -38,14 +38,40 @@ std::vector<SimdLevel> vectorLevels() {
     return levels;
 }
 
-TEST(EffectKernels, ScalarLevelRunsTheReferencesAndNoLevelExceedsTheMachine) {
-    const EffectKernels scalar = chooseEffectKernelsAt(SimdLevel::Scalar);
-    EXPECT_EQ(scalar.diffuseRows, diffuseRowsScalar);
-    EXPECT_EQ(scalar.meshSprings, meshSpringsScalar);
-    EXPECT_EQ(scalar.fastLengths, fastLengthsScalar);
-    EXPECT_EQ(scalar.warp, warpScalar);
-    EXPECT_EQ(scalar.compositeRows, compositeRowsScalar);
-    EXPECT_EQ(scalar.blendSteps, blendStepsScalar);
+// Each level's row names its own level's kernels: a wider level's kernel in a narrower row
+// would stop a processor without that level on an illegal instruction. Only the warp has a
+// kernel of its own at SSSE3.
+TEST(EffectKernels, EachLevelRunsItsOwnKernelsAndNoLevelExceedsTheMachine) {
+    const struct {
+        SimdLevel level;
+        EffectKernels kernels;
+    } rows[] = {
+        {SimdLevel::Scalar,
+         {diffuseRowsScalar, meshSpringsScalar, fastLengthsScalar, warpScalar, compositeRowsScalar,
+          blendStepsScalar}},
+        {SimdLevel::Sse2,
+         {diffuseRowsSse2, meshSpringsSse2, fastLengthsSse2, warpSse2, compositeRowsSse2,
+          blendStepsSse2}},
+        {SimdLevel::Ssse3,
+         {diffuseRowsSse2, meshSpringsSse2, fastLengthsSse2, warpSsse3, compositeRowsSse2,
+          blendStepsSse2}},
+        {SimdLevel::Avx2,
+         {diffuseRowsAvx2, meshSpringsAvx2, fastLengthsAvx2, warpAvx2, compositeRowsAvx2,
+          blendStepsAvx2}},
+    };
+    for (const auto& row : rows) {
+        if (row.level > supportedSimdLevel()) {
+            continue;
+        }
+        SCOPED_TRACE(simdLevelName(row.level));
+        const EffectKernels chosen = chooseEffectKernelsAt(row.level);
+        EXPECT_EQ(chosen.diffuseRows, row.kernels.diffuseRows);
+        EXPECT_EQ(chosen.meshSprings, row.kernels.meshSprings);
+        EXPECT_EQ(chosen.fastLengths, row.kernels.fastLengths);
+        EXPECT_EQ(chosen.warp, row.kernels.warp);
+        EXPECT_EQ(chosen.compositeRows, row.kernels.compositeRows);
+        EXPECT_EQ(chosen.blendSteps, row.kernels.blendSteps);
+    }
     // Asked for more than it has, the machine runs the widest it has.
     const EffectKernels widest = chooseEffectKernelsAt(SimdLevel::Avx2);
     const EffectKernels supported = chooseEffectKernelsAt(supportedSimdLevel());

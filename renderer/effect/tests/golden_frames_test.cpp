@@ -19,17 +19,45 @@
 namespace varnolt {
 namespace {
 
-std::vector<std::string> recordedHashes(const char* path) {
-    std::ifstream in(path);
+// Frames 0 to 2000: the record as --frames 2000 writes it. A shorter record fails rather than
+// checking fewer frames.
+constexpr std::size_t kRecordedFrames = 2001;
+
+bool isHashText(const std::string& text) {
+    if (text.size() != 16) {
+        return false;
+    }
+    for (const char c : text) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The record's hashes, one line "FRAME HASH" per frame from 0 on, as varnolt-burn --hashes
+// prints them. Every line is read: one that is not exactly that (a missing or extra field, a
+// short hash, a frame out of order, a blank line) makes the whole record unreadable, with the
+// line named in *error, and the result empty.
+std::vector<std::string> readRecord(std::istream& in, std::string* error) {
     std::vector<std::string> hashes;
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
-        std::size_t frame = 0;
+        std::string frame;
         std::string hash;
-        if (fields >> frame >> hash && frame == hashes.size()) {
-            hashes.push_back(hash);
+        std::string extra;
+        const std::string expectedFrame = std::to_string(hashes.size());
+        if (!(fields >> frame >> hash) || fields >> extra || frame != expectedFrame ||
+            !isHashText(hash) || line != frame + " " + hash) {
+            *error = "line " + std::to_string(hashes.size() + 1) + " is not \"" + expectedFrame +
+                     " HASH\" (16 hex digits): \"" + line + "\"";
+            return {};
         }
+        hashes.push_back(hash);
+    }
+    if (hashes.empty()) {
+        *error = "the record holds no line";
     }
     return hashes;
 }
@@ -40,12 +68,50 @@ std::string hex(uint64_t value) {
     return text;
 }
 
+TEST(GoldenRecord, ReadsEveryLineAndRefusesAMalformedOne) {
+    const std::string good = "0 c599dd7334f0e844\n1 9c16eae6360066e4\n";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t entries;  // 0: refused
+    };
+    const Case cases[] = {
+        {"two frames", good, 2},
+        {"last line without a newline", "0 c599dd7334f0e844\n1 9c16eae6360066e4", 2},
+        {"empty", "", 0},
+        {"short hash", good + "2 d578ae744ba1493\n", 0},
+        {"long hash", good + "2 d578ae744ba1493d0\n", 0},
+        {"hash with a capital", good + "2 D578ae744ba1493d\n", 0},
+        {"hash missing", good + "2\n", 0},
+        {"extra field", good + "2 d578ae744ba1493d x\n", 0},
+        {"frame skipped", good + "3 d578ae744ba1493d\n", 0},
+        {"frame repeated", good + "1 d578ae744ba1493d\n", 0},
+        {"blank line", good + "\n2 d578ae744ba1493d\n", 0},
+        {"blank line at the end", good + "\n", 0},
+        {"carriage return", good + "2 d578ae744ba1493d\r\n", 0},
+        {"two spaces", good + "2  d578ae744ba1493d\n", 0},
+        {"frame with a sign", good + "+2 d578ae744ba1493d\n", 0},
+        {"malformed line in the middle", "0 c599dd7334f0e844\nx\n1 9c16eae6360066e4\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.text);
+        std::string error;
+        const std::vector<std::string> hashes = readRecord(in, &error);
+        EXPECT_EQ(hashes.size(), c.entries);
+        EXPECT_EQ(error.empty(), c.entries != 0) << error;
+    }
+}
+
 TEST(GoldenFrames, SampleDesktopBurnsAsRecorded) {
-    const std::vector<std::string> expected = recordedHashes(VARNOLT_GOLDEN_HASHES);
-    ASSERT_GT(expected.size(), 1000u) << "no record at " << VARNOLT_GOLDEN_HASHES;
+    std::ifstream in(VARNOLT_GOLDEN_HASHES);
+    ASSERT_TRUE(in) << "no record at " << VARNOLT_GOLDEN_HASHES;
+    std::string error;
+    const std::vector<std::string> expected = readRecord(in, &error);
+    ASSERT_TRUE(error.empty()) << VARNOLT_GOLDEN_HASHES << ": " << error;
+    ASSERT_EQ(expected.size(), kRecordedFrames) << VARNOLT_GOLDEN_HASHES;
 
     PictureFile desktop;
-    std::string error;
     ASSERT_TRUE(desktop.load(VARNOLT_SAMPLE_DESKTOP, &error)) << error;
     auto effect = std::make_unique<BurnEffect>();
     std::vector<uint32_t> frame(kFramePixels);

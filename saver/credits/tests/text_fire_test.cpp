@@ -119,6 +119,11 @@ TEST(TextFire, OneCellAveragesRoundsFlickersAndClamps) {
         {"a seed keeps 127 and shows black", 1000, kSeedHeat, {0.0f}, 127, 0},
         {"a cool seed too", 0, kSeedHeat, {}, 127, 0},
         {"126 is no seed", 1000, 126, {0.0f}, 255, 255},
+        // A source that breaks its promise of [0, 1) flickers as 0 would, inside the table.
+        {"a number of 1.0 counts as 0", 400, 0, {1.0f}, 110, 110},
+        {"a number of 2.0 too", 400, 0, {2.0f}, 110, 110},
+        {"a negative number too", 400, 0, {-1.0f}, 110, 110},
+        {"not a number too", 400, 0, {std::nanf("")}, 110, 110},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

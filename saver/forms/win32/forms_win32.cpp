@@ -173,9 +173,23 @@ void messageBox(const wchar_t* applicationTitle, const wchar_t* text) {
     MessageBoxW(nullptr, text, applicationTitle, MB_OK);
 }
 
-bool startProgram(const std::wstring& path, HANDLE job) {
+std::wstring startablePath(const std::wstring& path) {
+    // CreateProcess takes no longer program path, long-path awareness or not (and Wine none
+    // at all); a folder deep down still has a short form on most volumes.
+    if (path.size() < MAX_PATH) return path;
+    std::wstring shortPath(path.size() + 1, L'\0');
+    const DWORD length =
+        GetShortPathNameW(path.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
+    if (length == 0 || length >= MAX_PATH) return {};
+    shortPath.resize(length);
+    return shortPath;
+}
+
+bool startProgram(const std::wstring& path, HANDLE job, HANDLE* started) {
+    const std::wstring startable = startablePath(path);
+    if (startable.empty()) return false;
     // The command line is the quoted path alone: the program gets no arguments.
-    std::wstring commandLine = L"\"" + path + L"\"";
+    std::wstring commandLine = L"\"" + startable + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -183,8 +197,8 @@ bool startProgram(const std::wstring& path, HANDLE job) {
     PROCESS_INFORMATION process{};
     // Suspended until it is in the job, so that not one of its instructions runs outside it.
     const DWORD flags = job != nullptr ? CREATE_SUSPENDED : 0;
-    if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr,
-                        nullptr, &startup, &process)) {
+    if (!CreateProcessW(startable.c_str(), commandLine.data(), nullptr, nullptr, FALSE, flags,
+                        nullptr, nullptr, &startup, &process)) {
         return false;
     }
     if (job != nullptr) {
@@ -200,7 +214,11 @@ bool startProgram(const std::wstring& path, HANDLE job) {
         }
     }
     CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    if (started != nullptr) {
+        *started = process.hProcess;
+    } else {
+        CloseHandle(process.hProcess);
+    }
     return true;
 }
 

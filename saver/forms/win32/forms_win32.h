@@ -71,8 +71,12 @@ void doEvents();
 void messageBox(const wchar_t* applicationTitle, const wchar_t* text);
 // Starts the program file at path as a new process with no arguments, shown normally
 // (SW_SHOWNORMAL), without waiting for it. Given a job, the process is placed in it before it
-// runs its first instruction; a job that refuses it leaves it running outside.
-bool startProgram(const std::wstring& path, HANDLE job = nullptr);
+// runs its first instruction; a job that refuses it leaves it running outside. Given started,
+// it receives a handle of the started process, which the caller closes.
+bool startProgram(const std::wstring& path, HANDLE job = nullptr, HANDLE* started = nullptr);
+// The path as a new process can be started from: the path itself while it is shorter than
+// MAX_PATH, else its short form (8.3 names), which must be shorter too; empty when neither is.
+std::wstring startablePath(const std::wstring& path);
 // Whether path can be opened for reading (a folder cannot); leaves no error state behind.
 bool canOpenForReading(const std::wstring& path);
 

@@ -66,7 +66,49 @@ TEST(CursorBand, FollowsThePrimaryWhileADisplayModeHasChangedIt) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(cursorKeepsSaverRunning(c.x, c.y, 1920, 1080, wide, c.now), c.keeps);
+        EXPECT_EQ(cursorKeepsSaverRunning(c.x, c.y, 1920, 1080, wide, c.now, {}), c.keeps);
+    }
+}
+
+TEST(CursorBand, GoesWithTheCurrentPrimaryAndItsNeighboursAfterAModeChange) {
+    struct Case {
+        const char* what;
+        int x, y;
+        ScreenRect now;
+        std::vector<ScreenRect> others;
+        bool keeps;
+    };
+    // Parked on a 1920 x 1080 primary, which a display mode then changes.
+    const ScreenRect wide{0, 0, 1920, 1080};
+    const ScreenRect rendererMode{0, 0, 1024, 768};
+    // A 1920 x 1080 secondary right of the primary moves to x = 1024 with the mode change,
+    // onto the part of the screen where the parked band lay.
+    const std::vector<ScreenRect> beside{{1024, 0, 2944, 1080}};
+    const std::vector<ScreenRect> alone;
+    const ScreenRect narrowed{0, 0, 1024, 1080};
+    const ScreenRect shorter{0, 0, 1920, 1024};
+    const Case cases[] = {
+        {"the secondary, in the parked right band's columns", 1915, 500, rendererMode, beside,
+         false},
+        {"the secondary, in the parked bottom band's rows", 1500, 1075, rendererMode, beside,
+         false},
+        {"the secondary, in the current bottom band's rows", 1500, 760, rendererMode, beside,
+         false},
+        {"the current corner, the secondary beside it", 1023, 767, rendererMode, beside, true},
+        {"the current right band, the secondary beside it", 1014, 300, rendererMode, beside, true},
+        // On one monitor: the current band holds only on the current primary.
+        {"below the current primary, in its right band's columns", 1020, 900, rendererMode, alone,
+         false},
+        {"right of the current primary, in its bottom band's rows", 1500, 760, rendererMode, alone,
+         false},
+        // Only the width changed, or only the height: the current band holds.
+        {"the right band of a primary only narrowed", 1020, 500, narrowed, alone, true},
+        {"left of it", 1013, 500, narrowed, alone, false},
+        {"the bottom band of a primary only made shorter", 500, 1020, shorter, alone, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(cursorKeepsSaverRunning(c.x, c.y, 1920, 1080, wide, c.now, c.others), c.keeps);
     }
 }
 

@@ -19,12 +19,6 @@ HostValues hostValues;
 
 namespace {
 
-// "Varnolt.dll が同じﾌｫﾙﾀﾞに見つかりません！", shown with the wide API so that it reads the same
-// on every system code page.
-constexpr wchar_t kRendererMissingMessage[] =
-    L"Varnolt.dll \u304C\u540C\u3058\uFF8C\uFF6B\uFF99\uFF80\uFF9E\u306B\u898B\u3064\u304B"
-    L"\u308A\u307E\u305B\u3093\uFF01";
-
 // The windows the host hands over to live for the whole program.
 Varnolt_S saverWindow;
 Varnolt_R previewWindow;
@@ -65,7 +59,10 @@ void Main() {
         if (!setUpPreview(text, previewWindow)) forms::endProgram();
         return;
     }
-    if (!FileExists(rendererPath(forms::programFolder()))) {
+    // A renderer that lies there but cannot be started (a folder path too long, without a
+    // short form) is as good as missing: the message says so rather than a saver without it.
+    const std::wstring renderer = rendererPath(forms::programFolder());
+    if (!FileExists(renderer) || forms::startablePath(renderer).empty()) {
         forms::messageBox(kApplicationTitle, kRendererMissingMessage);
         forms::endProgram();
     }

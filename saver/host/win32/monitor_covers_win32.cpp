@@ -97,6 +97,12 @@ bool MonitorCovers::cover(HWND owner, const std::vector<ScreenRect>& areas) {
     return allShown;
 }
 
+void MonitorCovers::raise() {
+    for (HWND window : windows_) {
+        SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+}
+
 void MonitorCovers::remove() {
     // Each cover takes itself off the list as it goes; one that cannot be destroyed is dropped.
     while (!windows_.empty()) {

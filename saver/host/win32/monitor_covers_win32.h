@@ -32,6 +32,8 @@ public:
     // Covers each area, shown at once, in place of the covers made before; false when any of
     // them could not be made or shown.
     bool cover(HWND owner, const std::vector<ScreenRect>& areas);
+    // Puts the covers above every topmost window made since, without activating them.
+    void raise();
     void remove();
 
 private:

@@ -29,6 +29,13 @@ private:
     void startRenderer();
     static void stopRenderers();
     void restoreSystemState() const;
+    // Ends every renderer and gives the system's state back, once, however the window closes.
+    void stopAndGiveBack();
+    // Gives the state back as soon as the renderer this host started has ended, by itself or
+    // from outside.
+    void noticeRendererEnd();
+    void keepAboveLaterWindows();
+    void bringBackRenderer();
 
     forms::PictureBox Display;
     // The monitors as the window found them when it loaded: the band's primary, and the first
@@ -40,6 +47,11 @@ private:
     SystemState found;
     // Ends the renderer when the host ends, however it ends; never closed before that.
     HANDLE rendererJob = nullptr;
+    // The renderer this host started, until its end has been seen.
+    HANDLE rendererProcess = nullptr;
+    bool stopped = false;
+    // The renderer could not be started from its folder's long path.
+    bool unstartable = false;
 };
 
 }  // namespace varnolt

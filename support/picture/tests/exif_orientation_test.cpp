@@ -45,6 +45,7 @@ TEST(ExifOrientation, TakesUprightWhereTheSegmentHoldsNoUsableTag) {
     } cases[] = {
         {"not Exif (XMP)", Bytes{'h', 't', 't', 'p', ':', '/', '/', 'n', 's', '.', 'a', 'd', 'o'}},
         {"shorter than its header", empty},
+        {"the Exif header alone", Bytes{'E', 'x', 'i', 'f', 0, 0}},
         {"unknown byte order", patched(good, kTiff, {'I', 'M'})},
         {"wrong TIFF magic", patched(good, kTiff + 2, {43, 0})},
         {"directory beyond the end", patched(good, kTiff + 4, {0xF0, 0xFF, 0xFF, 0xFF})},
@@ -64,6 +65,18 @@ TEST(ExifOrientation, TakesUprightWhereTheSegmentHoldsNoUsableTag) {
         EXPECT_EQ(orientationOf(c.payload), 1);
     }
     EXPECT_EQ(exifOrientation(nullptr, 0), 1);
+}
+
+// A directory claiming 0xFFFF entries, whose second entry's last field read ends exactly at the
+// segment's end: the next entry starts past it, where the buffer happens to hold an orientation
+// entry that must never be seen.
+TEST(ExifOrientation, ReadsNothingPastTheSegmentsEnd) {
+    Bytes payload = patched(patched(testing::exifPayload(6, false), kEntries, {0xFF, 0xFF}),
+                            kOrientationEntry, {0x13, 0x01});
+    const std::size_t segmentEnd = kOrientationEntry + 10;
+    payload.resize(segmentEnd);
+    payload.insert(payload.end(), {0, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, 6, 0, 0, 0});
+    EXPECT_EQ(exifOrientation(payload.data(), segmentEnd), 1);
 }
 
 }  // namespace

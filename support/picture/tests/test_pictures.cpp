@@ -247,6 +247,16 @@ void put32le(Bytes* out, uint32_t v) {
     put16le(out, v >> 16);
 }
 
+void putChunk(Bytes* out, const char* type, const Bytes& data) {
+    put32be(out, static_cast<uint32_t>(data.size()));
+    std::size_t start = out->size();
+    out->insert(out->end(), type, type + 4);
+    out->insert(out->end(), data.begin(), data.end());
+    put32be(out, crc32(out->data() + start, out->size() - start));
+}
+
+}  // namespace
+
 uint32_t crc32(const unsigned char* data, std::size_t size) {
     uint32_t crc = 0xFFFFFFFFu;
     for (std::size_t i = 0; i < size; ++i) {
@@ -257,16 +267,6 @@ uint32_t crc32(const unsigned char* data, std::size_t size) {
     }
     return ~crc;
 }
-
-void putChunk(Bytes* out, const char* type, const Bytes& data) {
-    put32be(out, static_cast<uint32_t>(data.size()));
-    std::size_t start = out->size();
-    out->insert(out->end(), type, type + 4);
-    out->insert(out->end(), data.begin(), data.end());
-    put32be(out, crc32(out->data() + start, out->size() - start));
-}
-
-}  // namespace
 
 Bytes encodePngByHand(const RawPicture& picture, int bitDepth, bool interlaced) {
     const int channels = picture.channels;

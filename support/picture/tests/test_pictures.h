@@ -35,6 +35,8 @@ Bytes exifPayload(int orientation, bool bigEndian);
 // A PNG written by hand, its image data in stored deflate blocks: 8 or 16 bits a sample (16-bit
 // samples are v * 257, so that they scale back to v), grey, RGB or RGBA, Adam7 if asked.
 Bytes encodePngByHand(const RawPicture& picture, int bitDepth, bool interlaced);
+// The CRC-32 of PNG's chunks, for a test that alters one.
+uint32_t crc32(const unsigned char* data, std::size_t size);
 // Recomputes every chunk's CRC, for a test that changes a chunk on purpose.
 void refreshPngCrcs(Bytes* png);
 

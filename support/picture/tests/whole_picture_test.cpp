@@ -123,6 +123,27 @@ TEST(WholePicture, JpegIsTurnedUprightByItsExifOrientation) {
     }
 }
 
+TEST(WholePicture, JpegOrientationIsFoundPastAnXmpSegment) {
+    if (!PictureFile::readsJpeg()) {
+        GTEST_SKIP() << "this build reads no JPEG";
+    }
+    const RawPicture upright = squares();
+    Bytes jpeg = testing::withExifOrientation(testing::encodeJpeg(storedFor(upright, 6)), 6);
+    // Editors write their XMP packet, also an APP1 segment, ahead of the camera's Exif one.
+    static const char kXmp[] = "http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>";
+    const unsigned char length = sizeof kXmp - 1 + 2;
+    Bytes segment{0xFF, 0xE1, 0, length};
+    segment.insert(segment.end(), kXmp, kXmp + sizeof kXmp - 1);
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end());
+    ScratchFolder folder;
+    testing::writeFile(folder.file("photo.jpg"), jpeg);
+    PictureFile whole;
+    std::string error;
+    ASSERT_TRUE(whole.loadWhole(folder.file("photo.jpg"), NeededSize(), &error)) << error;
+    EXPECT_EQ(whole.orientation(), 6);
+    expectSquaresLike(whole, upright);
+}
+
 TEST(WholePicture, JpegShrinksWhileDecodingNoFurtherThanNeeded) {
     if (!PictureFile::readsJpeg()) {
         GTEST_SKIP() << "this build reads no JPEG";
@@ -188,17 +209,39 @@ TEST(WholePicture, KeepsEveryPixelOfOtherFormats) {
     }
 }
 
+// A small interlaced PNG whose header claims another size.
+Bytes interlacedPngClaiming(uint32_t width, uint32_t height) {
+    Bytes png = testing::encodePngByHand(testing::patternPicture(8, 8), 8, true);
+    for (int i = 0; i < 4; ++i) {
+        png[16 + i] = static_cast<unsigned char>(width >> (24 - 8 * i));
+        png[20 + i] = static_cast<unsigned char>(height >> (24 - 8 * i));
+    }
+    const uint32_t crc = testing::crc32(&png[12], 17);
+    for (int i = 0; i < 4; ++i) {
+        png[29 + i] = static_cast<unsigned char>(crc >> (24 - 8 * i));
+    }
+    return png;
+}
+
 TEST(WholePicture, RefusesMoreThanItHoldsBeforeTakingTheMemory) {
-    // 154 bytes that claim 8193 x 8193 pixels, 67.1 million.
+    // A small file that claims 8193 x 8193 pixels, 67.1 million, in a form only read whole
+    // (the Windows build's own PNG decoder refuses such a size before).
     ScratchFolder folder;
-    testing::writeFile(folder.file("huge.bmp"),
-                       testing::bmpAround(8193, 8193, 24, 0, {}, Bytes(100, 0x55)));
     PictureFile picture;
     std::string error;
+    if (PictureFile::checksPngData()) {
+        testing::writeFile(folder.file("huge.png"), interlacedPngClaiming(8193, 8193));
+        EXPECT_FALSE(picture.loadWhole(folder.file("huge.png"), NeededSize(), &error));
+        EXPECT_EQ(error, "'" + folder.file("huge.png") +
+                             "' is 8193 x 8193 pixels, more than the 64 megapixels that are read "
+                             "whole");
+    }
+    // Rows read in order are reduced as they come, so the same claim in a plain BMP takes no
+    // more than the cap, and ends where its data does.
+    testing::writeFile(folder.file("huge.bmp"),
+                       testing::bmpAround(8193, 8193, 24, 0, {}, Bytes(100, 0x55)));
     EXPECT_FALSE(picture.loadWhole(folder.file("huge.bmp"), NeededSize(), &error));
-    EXPECT_EQ(error, "'" + folder.file("huge.bmp") +
-                         "' is 8193 x 8193 pixels, more than the 64 megapixels that are read "
-                         "whole");
+    EXPECT_NE(error.find("is truncated"), std::string::npos) << error;
 }
 
 }  // namespace

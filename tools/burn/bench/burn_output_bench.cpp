@@ -78,7 +78,7 @@ void writePng(benchmark::State& state) {
     std::string error;
     for (auto _ : state) {
         uint64_t bytes = 0;
-        if (!writeFramePng(frame, path, &bytes, &error)) {
+        if (!writeFramePng(frame, path, BurnOptions().pngLevel, &bytes, &error)) {
             state.SkipWithError(error.c_str());
             break;
         }
@@ -127,7 +127,8 @@ void addWebpFrame(benchmark::State& state) {
     std::string path = scratchPath("burn.webp");
     std::string error;
     WebpAnimation webp;
-    if (!webp.open(path, FrameSchedule(1000000, 30), kFrameWidth, kFrameHeight, 75, &error)) {
+    if (!webp.open(path, FrameSchedule(1000000, 30), kFrameWidth, kFrameHeight, 75, false,
+                   &error)) {
         state.SkipWithError(error.c_str());
         return;
     }

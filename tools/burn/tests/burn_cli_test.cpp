@@ -109,7 +109,8 @@ TEST(BurnCli, BadInputEndsWithStatusTwoAndWritesNothing) {
     testing::writeFile(folder.file("notes.txt"), std::string("not a picture\n"));
     std::filesystem::create_directory(folder.file("folder"));
     std::filesystem::create_symlink("gone.gif", folder.file("dangling.gif"));
-    std::filesystem::create_hard_link(folder.file("good.png"), folder.file("linked.png"));
+    std::filesystem::create_symlink("gone", folder.file("dangling"));
+    std::filesystem::create_hard_link(folder.file("good.png"), folder.file("linked"));
     std::filesystem::create_symlink("good.png", folder.file("alias.raw"));
     // An earlier run's frames: 0 and 600 of a 600-frame run.
     std::filesystem::create_directory(folder.file("old"));
@@ -117,9 +118,12 @@ TEST(BurnCli, BadInputEndsWithStatusTwoAndWritesNothing) {
                        testing::encodePng(testing::patternPicture(8, 8)));
     testing::writeFile(folder.file("old/frame-00600.png"), std::string("earlier"));
     testing::writeFile(folder.file("old/notes.txt"), std::string("kept"));
-    const std::vector<std::string> inputs = {"alias.raw", "cut.png",    "dangling.gif", "folder",
-                                             "good.png",  "linked.png", "notes.txt",    "old"};
-    const std::vector<std::string> oldFrames = {"frame-00000.png", "frame-00600.png", "notes.txt"};
+    std::filesystem::create_symlink("frame-00600.png", folder.file("old/frame-link.gif"));
+    const std::vector<std::string> inputs = {"alias.raw",    "cut.png",   "dangling",
+                                             "dangling.gif", "folder",    "good.png",
+                                             "linked",       "notes.txt", "old"};
+    const std::vector<std::string> oldFrames = {"frame-00000.png", "frame-00600.png",
+                                                "frame-link.gif", "notes.txt"};
 
     const std::string good = folder.file("good.png");
     const std::string out = folder.file("frames");
@@ -155,41 +159,49 @@ TEST(BurnCli, BadInputEndsWithStatusTwoAndWritesNothing) {
          {good, "--out", out, "--gif", folder.file("no/burn.gif")},
          "cannot write"},
         {"gif is a folder", {good, "--out", out, "--gif", folder.file("folder")}, "it is a folder"},
+        // The user's own empty folder stays, though the run leaves nothing in it.
+        {"gif in a missing folder, frames into the user's empty folder",
+         {good, "--out", folder.file("folder"), "--gif", folder.file("no/burn.gif")},
+         "cannot write"},
+        {"gif is a link to a frame file",
+         {good, "-o", old, "-n", "600", "-e", "600", "--gif", folder.file("old/frame-link.gif")},
+         "is a frame file of --out"},
         {"gif is a link to nothing",
          {good, "--out", out, "--gif", folder.file("dangling.gif")},
          "it is a link to 'gone.gif', which does not exist"},
         {"out is a link to nothing",
-         {good, "--out", folder.file("dangling.gif")},
-         "it is a link to 'gone.gif', which does not exist"},
+         {good, "--out", folder.file("dangling")},
+         "it is a link to 'gone', which does not exist"},
         {"gif followed by an option",
          {good, "--gif", "--out", out},
          "--gif needs a value, not the option '--out'"},
         {"nothing to save", {good, "--frames", "3"}, "nothing to save"},
         {"gif is the picture",
-         {good, "--out", out, "--gif", good},
-         "--gif '" + folder.file("good.png") + "' is the picture itself"},
+         {good, "--out", out, "--gif", folder.file("linked")},
+         "--gif '" + folder.file("linked") + "' is the picture itself"},
         {"webp is another name of the picture",
-         {good, "--webp", folder.file("linked.png")},
+         {good, "--webp", folder.file("linked")},
          "is the picture itself"},
         {"raw is a link to the picture",
          {good, "--raw", folder.file("alias.raw")},
          "is the picture itself"},
         {"two outputs in one file",
-         {good, "--gif", gif, "--webp", out + "/../burn.gif"},
+         {good, "--gif", folder.file("burn"), "--webp", out + "/../burn"},
          "--gif and --webp name one file"},
         {"picture among the frames",
          {folder.file("old/frame-00000.png"), "-o", old, "-n", "600"},
          "the picture is one of the frame files in --out"},
         {"gif among the frames",
          {good, "-o", old, "-n", "600", "--gif", folder.file("old/frame-00030.png")},
-         "is a frame file of --out"},
+         "is the name of a PNG picture"},
         {"an earlier run's frames",
          {good, "-o", old, "-n", "90"},
          "holds 1 frame file that this run would not write (frame-00600.png), an earlier "
          "run's; give --overwrite to remove them"},
         {"a WebP longer than its timestamps hold",
-         {good, "--frames", "2147483647", "--webp", gif},
-         "--webp holds at most"},
+         {good, "--frames", "2147483647", "--webp", folder.file("burn.webp")},
+         "--webp holds at most 128849018 frames of burn (24 days), the last one's time included, "
+         "not --frames 2147483647 with --every 30"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -141,5 +141,49 @@ TEST(BurnFit, CropBurnsAsTheSaverDoes) {
     EXPECT_EQ(hashes("turned.jpg"), hashes("plain.jpg"));
 }
 
+// -s resamples the saved frames only; of other proportions than the frame's, it keeps them
+// between black bars unless --stretch asks for the whole size.
+TEST(BurnFit, SavedSizeOfOtherProportionsKeepsTheFrames) {
+    ScratchFolder folder;
+    testing::writeFile(folder.file("blue.png"),
+                       testing::encodePng(painted(1024, 768, [](int, int) { return kBlue; })));
+    // clang-format off
+    const struct {
+        const char* name;
+        std::vector<std::string> size;
+        int width;
+        int height;
+        std::vector<Spot> spots;
+    } cases[] = {
+        {"wider: 133 x 100 between bars", {"-s", "400x100"}, 400, 100,
+         {{10, 50, kBlack}, {200, 50, kBlue}, {200, 0, kBlue}, {390, 50, kBlack}}},
+        {"wider, stretched", {"-s", "400x100", "--stretch"}, 400, 100,
+         {{0, 50, kBlue}, {399, 99, kBlue}}},
+        {"higher: 100 x 75 between bars", {"-s", "100x400"}, 100, 400,
+         {{50, 10, kBlack}, {50, 200, kBlue}, {50, 390, kBlack}}},
+        {"a pixel off 4:3 is filled", {"-s", "641x480"}, 641, 480,
+         {{0, 0, kBlue}, {640, 479, kBlue}}},
+    };
+    // clang-format on
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string frames = folder.file("frames");
+        std::vector<std::string> args = {
+            folder.file("blue.png"), "-n", "0", "-o", frames, "--overwrite"};
+        args.insert(args.end(), c.size.begin(), c.size.end());
+        const ProgramResult run = burn(args);
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        RawPicture frame;
+        ASSERT_TRUE(testing::decodeRgb(testing::readFile(frames + "/frame-00000.png"), &frame));
+        ASSERT_EQ(frame.width, c.width);
+        ASSERT_EQ(frame.height, c.height);
+        for (const Spot& spot : c.spots) {
+            const unsigned char* p =
+                &frame.pixels[(static_cast<std::size_t>(spot.y) * c.width + spot.x) * 3];
+            EXPECT_NEAR(p[2], spot.colour.b, 12) << "at " << spot.x << ", " << spot.y;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace varnolt

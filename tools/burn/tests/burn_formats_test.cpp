@@ -52,6 +52,25 @@ double psnr(const Bytes& a, const Bytes& b) {
     return error == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / error);
 }
 
+// Where a decoded frame differs from the frame it shows by more than `most` in a channel: the
+// first such pixel and how many there are, or "" when none does.
+std::string pixelsOffBy(const Bytes& shown, const Bytes& frame, int width, int most) {
+    std::size_t wrong = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        if (std::abs(shown[i] - frame[i]) > most && wrong++ == 0) {
+            first = i;
+        }
+    }
+    if (wrong == 0) {
+        return "";
+    }
+    const std::size_t pixel = first / 3;
+    return std::to_string(wrong) + " channels, the first at " + std::to_string(pixel % width) +
+           ", " + std::to_string(pixel / width) + " (channel " + std::to_string(first % 3) +
+           "): " + std::to_string(shown[first]) + " for " + std::to_string(frame[first]);
+}
+
 // The image rectangles of a GIF's frames, from their descriptors: left, top, width, height.
 std::vector<std::array<int, 4>> gifRectangles(const Bytes& gif) {
     std::vector<std::array<int, 4>> rectangles;
@@ -89,7 +108,14 @@ TEST(BurnFormats, AnimationsKeepTheBurnsPace) {
     const struct {
         int frames;
         int every;
-    } cases[] = {{12, 1}, {13, 2}, {20, 3}, {9, 4}, {61, 30}, {0, 30}};
+    } cases[] = {{12, 1},
+                 {13, 2},
+                 {20, 3},
+                 {9, 4},
+                 {61, 30},
+                 {0, 30},
+                 // A frame longer than a GIF's delay field holds (655.35 s).
+                 {0, 40000}};
     for (const auto& c : cases) {
         SCOPED_TRACE("--frames " + std::to_string(c.frames) + " --every " +
                      std::to_string(c.every));
@@ -176,8 +202,12 @@ TEST(BurnFormats, GifDithersGradientsAndStoresOnlyWhatChanged) {
         }
     }
     EXPECT_LT(worst, 2) << "a 16 x 16 patch's mean colour is off by " << worst;
+    // Pixel by pixel, each channel within what dithering allows: half a step of the palette,
+    // 8 levels for 256 colours spread over red and green, and the 6 levels of error a pixel
+    // receives at most. An unchanged pixel keeps its dithered colour, so the bound holds in
+    // every frame; a wrong colour inside a stored rectangle breaks it.
     for (std::size_t f = 0; f < frames.size(); ++f) {
-        EXPECT_GT(psnr(gif.frames[f], frames[f]), 32) << "frame " << f;
+        EXPECT_EQ(pixelsOffBy(gif.frames[f], frames[f], 1024, 8 + 6), "") << "frame " << f;
     }
 
     const auto rectangles = gifRectangles(file);
@@ -191,6 +221,33 @@ TEST(BurnFormats, GifDithersGradientsAndStoresOnlyWhatChanged) {
         EXPECT_LT(width * height, 1024 * 768 / 8);
         EXPECT_TRUE(left < 512 && left + width > 512 && top < 384 && top + height > 384);
     }
+}
+
+// 256 flat colours far apart, and a 257th two levels from one of them: the GIF's first frame
+// holds 256 colours, so only those two may share one, each shown a level off.
+TEST(BurnFormats, GifOfOneColourTooManyMergesTheNearestTwo) {
+    RawPicture picture{1024, 768, 3, {}};
+    for (int y = 0; y < 768; ++y) {
+        for (int x = 0; x < 1024; ++x) {
+            const int patch = y / 48 * 16 + x / 64;
+            const bool nearTwin = patch == 0 && x >= 32;
+            picture.pixels.insert(
+                picture.pixels.end(),
+                {static_cast<unsigned char>(patch / 64 * 85),
+                 static_cast<unsigned char>(patch / 8 % 8 * 36 + 3),
+                 static_cast<unsigned char>(patch % 8 * 36 + (nearTwin ? 5 : 3))});
+        }
+    }
+    ScratchFolder folder;
+    testing::writeFile(folder.file("patches.png"), testing::encodePng(picture));
+    const ProgramResult run = burn({folder.file("patches.png"), "-n", "0", "-g",
+                                    folder.file("burn.gif"), "-o", folder.file("frames")});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const Animation gif = testing::gifFrames(testing::readFile(folder.file("burn.gif")));
+    const std::vector<Bytes> frames = pngFrames(folder.file("frames"), 1024, 768);
+    ASSERT_EQ(gif.frames.size(), 1u);
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_EQ(pixelsOffBy(gif.frames[0], frames[0], 1024, 1), "");
 }
 
 TEST(BurnFormats, WebpIsLossyAtTheQualityAsked) {
@@ -273,6 +330,74 @@ TEST(BurnFormats, FfmpegReadsTheRawStreamAsDescribed) {
     ASSERT_EQ(fromFfmpeg.size(), frames.size());
     for (std::size_t f = 0; f < frames.size(); ++f) {
         EXPECT_TRUE(fromFfmpeg[f] == frames[f]) << "frame " << f;
+    }
+}
+
+// A screenshot's burn kept to the pixel, for the text and lines that lossy WebP smears.
+TEST(BurnFormats, LosslessWebpKeepsEveryPixel) {
+    ScratchFolder folder;
+    testing::writeFile(folder.file("desktop.png"),
+                       testing::encodePng(testing::patternPicture(1024, 768)));
+    const ProgramResult run =
+        burn({folder.file("desktop.png"), "-n", "20", "-e", "10", "-o", folder.file("frames"), "-w",
+              folder.file("burn.webp"), "--lossless"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const Animation webp = testing::webpFrames(testing::readFile(folder.file("burn.webp")));
+    const std::vector<Bytes> frames = pngFrames(folder.file("frames"), 1024, 768);
+    ASSERT_EQ(webp.frames.size(), 3u);
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        EXPECT_TRUE(webp.frames[f] == frames[f]) << "frame " << f;
+    }
+}
+
+// A YUV4MPEG2 stream says its size, rate and sampling in its header; ffmpeg, told nothing,
+// decodes it to the PNG frames' pixels, within what the colour conversion rounds.
+TEST(BurnFormats, Y4mStreamTellsItsSizeAndRate) {
+    const std::string ffmpeg = VARNOLT_FFMPEG;
+    ScratchFolder folder;
+    // Smooth, as a video's colours are: 4:2:0 halves the colour's resolution.
+    testing::writeFile(folder.file("desktop.png"), testing::encodePng(gradient()));
+    const struct {
+        const char* name;
+        const char* size;
+        int width;
+        int height;
+        std::string header;
+        std::size_t frameBytes;
+        double leastPsnr;
+    } cases[] = {
+        {"even sides: 4:2:0", "320", 320, 240,
+         "YUV4MPEG2 W320 H240 F15:1 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED\n", 320 * 240 * 3 / 2, 30},
+        {"odd sides: 4:4:4", "321x241", 321, 241,
+         "YUV4MPEG2 W321 H241 F15:1 Ip A1:1 C444 XCOLORRANGE=LIMITED\n", 321 * 241 * 3, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string frames = folder.file(std::string("frames-") + c.size);
+        const std::string y4m = folder.file(std::string("burn-") + c.size + ".y4m");
+        const ProgramResult run = burn({folder.file("desktop.png"), "-n", "8", "-e", "4", "-s",
+                                        c.size, "-o", frames, "--y4m", y4m});
+        ASSERT_EQ(run.exitStatus, 0) << run.err;
+        const Bytes stream = testing::readFile(y4m);
+        EXPECT_EQ(std::string(stream.begin(),
+                              stream.begin() + static_cast<std::ptrdiff_t>(c.header.size())),
+                  c.header);
+        EXPECT_EQ(stream.size(), c.header.size() + 3 * (6 + c.frameBytes));
+        if (ffmpeg.empty()) {
+            continue;
+        }
+        const std::string decoded = folder.file(std::string("decoded-") + c.size);
+        std::filesystem::create_directory(decoded);
+        const ProgramResult read =
+            testing::runProgram({ffmpeg, "-nostdin", "-loglevel", "error", "-i", y4m, "-pix_fmt",
+                                 "rgb24", decoded + "/%03d.png"});
+        ASSERT_EQ(read.exitStatus, 0) << read.err;
+        const std::vector<Bytes> saved = pngFrames(frames, c.width, c.height);
+        const std::vector<Bytes> fromFfmpeg = pngFrames(decoded, c.width, c.height);
+        ASSERT_EQ(fromFfmpeg.size(), saved.size());
+        for (std::size_t f = 0; f < saved.size(); ++f) {
+            EXPECT_GT(psnr(fromFfmpeg[f], saved[f]), c.leastPsnr) << "frame " << f;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // for each kind of bad command line.
 #include "burn_options.h"
 
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -107,6 +108,7 @@ TEST(BurnOptions, SavedSizeFromSizeOrScale) {
         {{"--size", "480"}, 480, 360},  {{"-s", "1x4096"}, 1, 4096},
         {{"--scale", "0.5"}, 512, 384}, {{"--scale", ".25"}, 256, 192},
         {{"--scale", "2"}, 2048, 1536}, {{"--scale", "4"}, 4096, 3072},
+        {{"-s", "4096x1"}, 4096, 1},    {{"--scale", "0.00066"}, 1, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1]);
@@ -119,6 +121,15 @@ TEST(BurnOptions, SavedSizeFromSizeOrScale) {
     }
 }
 
+TEST(BurnOptions, QualityFromZeroToOneHundred) {
+    for (const char* quality : {"0", "100"}) {
+        SCOPED_TRACE(quality);
+        Parsed p = parse({"d.png", "--quality", quality, "--webp", "w.webp"});
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(p.options.quality, std::atoi(quality));
+    }
+}
+
 TEST(BurnOptions, HelpFitsEightyColumnsAndNamesWhatUsersLookFor) {
     std::istringstream help(burnUsage());
     int count = 0;
@@ -127,19 +138,25 @@ TEST(BurnOptions, HelpFitsEightyColumnsAndNamesWhatUsersLookFor) {
     }
     EXPECT_GT(count, 10);
     for (const char* word : {"PNG", "JPEG", "BMP", "-o, --out", "-g, --gif", "-w, --webp",
-                             "-r, --raw", "--overwrite", "-f, --fit", "Exif", "-q, --quiet"}) {
+                             "-r, --raw", "--overwrite", "-f, --fit", "Exif", "-q, --quiet",
+                             "--y4m", "--lossless", "--number", "--png-level", "--stretch"}) {
         EXPECT_NE(std::string(burnUsage()).find(word), std::string::npos) << word;
     }
     EXPECT_EQ(burnVersion().rfind("varnolt-burn ", 0), 0u);
 }
 
 TEST(BurnOptions, HelpAndVersionWinOverEverythingElse) {
-    for (const char* flag : {"-h", "--help", "-V", "--version"}) {
+    for (const char* flag : {"-h", "--help", "--hel", "-qh", "-V", "--version", "--vers", "-qV"}) {
         Parsed p = parse({"--frames", "1", flag, "--bogus"});
         ASSERT_TRUE(p.ok) << flag;
-        EXPECT_EQ(p.options.help, flag[1] == 'h' || flag[2] == 'h') << flag;
+        EXPECT_EQ(p.options.help, std::string(flag).find('h') != std::string::npos) << flag;
         EXPECT_EQ(p.options.version, !p.options.help) << flag;
     }
+    // A group's value, an ambiguous prefix and a name after "--" ask for neither.
+    EXPECT_EQ(parse({"--hashes", "-ohelp", "d"}).options.outDir, "help");
+    EXPECT_EQ(parse({"--hashes", "-qeh", "d"}).error,
+              "-e must be a positive whole number, not 'h'");
+    EXPECT_EQ(parse({"--h", "d"}).error, "option '--h' is ambiguous: --hashes, --help");
     // After "--" it is a picture's name.
     Parsed p = parse({"--hashes", "--", "--help"});
     ASSERT_TRUE(p.ok) << p.error;
@@ -208,11 +225,16 @@ TEST(BurnOptions, RefusesBadCommandLines) {
          "--fit must be crop, contain or cover, not 'stretch'"},
         {"size of nothing", {"d", "--size", "0x10", "--gif", "g"}, "--size must give sides"},
         {"size too large", {"d", "--size", "5000", "--gif", "g"}, "--size must give sides"},
+        {"size of no height", {"d", "--size", "10x0", "--gif", "g"}, "--size must give sides"},
+        {"size too high", {"d", "--size", "1x4097", "--gif", "g"}, "--size must give sides"},
+        {"scale of no height",
+         {"d", "--scale", "0.0005", "--gif", "g"},
+         "--scale must give sides of 1 to 4096 pixels, not 1 x 0"},
         {"size not a size", {"d", "--size", "480x", "--gif", "g"}, "--size must be WIDTHxHEIGHT"},
         {"scale not a number", {"d", "--scale", "half", "--gif", "g"}, "--scale must be a number"},
         {"scale of nothing",
          {"d", "--scale", "0.0001", "--gif", "g"},
-         "--scale must give sides of 1 to 4096 pixels, not 0 x 0"},
+         "--scale must give sides of 1 to 4096 pixels, not 0 x 0 (from '0.0001')"},
         {"scale too large", {"d", "--scale", "4.5", "--gif", "g"}, "--scale must give sides"},
         {"size and scale",
          {"d", "--size", "480", "--scale", "0.5", "--gif", "g"},
@@ -230,11 +252,48 @@ TEST(BurnOptions, RefusesBadCommandLines) {
         {"frames to standard output", {"d", "--out", "-"}, "--out needs a folder"},
         {"two outputs on standard output",
          {"d", "--gif", "-", "--raw", "-"},
-         "only one of --hashes, --gif -, --webp - and --raw - can write to standard output"},
+         "only one of --hashes, --gif -, --webp -, --y4m - and --raw - can write to standard "
+         "output"},
         {"hashes and a stream on standard output", {"d", "--hashes", "--webp", "-"}, "only one of"},
         {"nothing to save",
          {"d", "--frames", "5"},
-         "nothing to save: give --out DIR, --gif FILE, --webp FILE, --raw FILE or --hashes"},
+         "nothing to save: give --out DIR, --gif FILE, --webp FILE, --y4m FILE, --raw FILE or "
+         "--hashes"},
+        {"gif named as a PNG",
+         {"d", "-g", "out.png"},
+         "-g 'out.png' is the name of a PNG picture; PNG frames go into a folder, --out DIR"},
+        {"webp named as a GIF",
+         {"d", "-w", "out.GIF"},
+         "-w 'out.GIF' is the name of a GIF; --gif FILE writes one"},
+        {"raw named as a WebP", {"d", "--raw", "a/b.webp"}, "--webp FILE writes one"},
+        {"gif named as a JPEG", {"d", "-g", "x.jpg"}, "JPEG picture, which varnolt-burn does not"},
+        {"raw named as a video",
+         {"d", "-r", "burn.mp4"},
+         "-r 'burn.mp4' is the name of a video, which varnolt-burn does not write; --y4m - | "
+         "ffmpeg -i - burn.mp4 makes one"},
+        {"y4m named as a video", {"d", "--y4m", "burn.mkv"}, "--y4m - | ffmpeg -i - burn.mkv"},
+        {"out named as a GIF",
+         {"d", "-o", "out.gif"},
+         "-o 'out.gif' is the name of a GIF; --out takes a folder for the PNG frames (write "
+         "'out.gif/' for a folder of that name)"},
+        {"out named as a PNG", {"d", "--out=frames.png"}, "--out takes a folder"},
+        {"frame rate as raw file",
+         {"d", "-r", "30"},
+         "-r '30' is probably not a file name (the frames play at 60 / --every a second); write "
+         "./30 for a file of that name"},
+        {"number as gif", {"d", "--gif=25"}, "--gif '25' is probably not a file name"},
+        {"number as out", {"d", "-o", "0"}, "-o '0' is probably not a file name"},
+        {"png level out of range",
+         {"d", "-o", "f", "--png-level", "10"},
+         "--png-level must be a whole number from 0 to 9, not '10'"},
+        {"png level without out", {"d", "--png-level", "9", "--hashes"}, "--png-level concerns"},
+        {"unknown numbering",
+         {"d", "-o", "f", "--number", "frames"},
+         "--number must be steps or sequence, not 'frames'"},
+        {"numbering without out", {"d", "--number", "sequence", "-g", "g"}, "--number concerns"},
+        {"lossless without webp", {"d", "--lossless", "-g", "g"}, "--lossless concerns --webp"},
+        {"stretch without size", {"d", "--stretch", "-g", "g"}, "--stretch concerns"},
+        {"y4m and raw on standard output", {"d", "--y4m", "-", "-r", "-"}, "only one of"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

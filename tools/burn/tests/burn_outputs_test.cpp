@@ -1,10 +1,12 @@
 // Where varnolt-burn's output goes: an existing file is replaced keeping its links and mode, a
 // symbolic link's target is written, a device or a FIFO gets the bytes straight through, and a
 // closed standard output is never taken by another file.
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +99,14 @@ TEST(BurnOutputs, ExistingFilesKeepTheirLinksAndMode) {
     testing::writeFile(folder.file("sub/target.gif"), std::string("old"));
     chmod(folder.file("sub/target.gif").c_str(), 0604);
     std::filesystem::create_symlink("sub/target.gif", folder.file("link.gif"));
+    // Not even its owner's run may leave a set-user-ID picture.
+    testing::writeFile(folder.file("set-id.gif"), std::string("old"));
+    chmod(folder.file("set-id.gif").c_str(), 06755);
+    testing::writeFile(folder.file("set-id-shared.gif"), std::string("old"));
+    chmod(folder.file("set-id-shared.gif").c_str(), 06755);
+    ASSERT_EQ(link(folder.file("set-id-shared.gif").c_str(),
+                   folder.file("set-id-shared-too.gif").c_str()),
+              0);
     testing::writeFile(folder.file("lone.gif"), std::string("old"));
     chmod(folder.file("lone.gif").c_str(), 0600);
     if (geteuid() == 0) {
@@ -116,6 +126,8 @@ TEST(BurnOutputs, ExistingFilesKeepTheirLinksAndMode) {
         {"hard link to a longer file", "long.gif", "long-too.gif", 0660},
         {"symbolic link into a subfolder", "link.gif", "sub/target.gif", 0604},
         {"lone file", "lone.gif", "lone.gif", 0600},
+        {"set-user-ID and set-group-ID file", "set-id.gif", "set-id.gif", 0755},
+        {"set-ID file with another name", "set-id-shared.gif", "set-id-shared-too.gif", 0755},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,6 +218,98 @@ TEST(BurnOutputs, ClosedStandardOutputIsNeverWrittenInto) {
     ProgramResult done = gifOnly.wait(std::chrono::seconds(60));
     EXPECT_EQ(done.exitStatus, 0) << done.err;
     EXPECT_EQ(testing::gifFrameCount(testing::readFile(gif)), 3);
+}
+
+// Names of one file, spelt so that their paths differ: each pair once went through, and one
+// output silently replaced the other.
+TEST(BurnOutputs, OneFileUnderTwoNamesIsRefused) {
+    ScratchFolder folder;
+    writeDesktop(folder);
+    const std::string& here = folder.path();
+    const std::string up = "../" + std::filesystem::path(here).filename().string() + "/";
+    struct Case {
+        const char* name;
+        std::vector<std::string> outputs;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"relative and dot-relative", {"-g", "x.bin", "-w", "./x.bin"}, "--gif and --webp"},
+        {"absolute and relative", {"-g", here + "/x.bin", "-w", "x.bin"}, "--gif and --webp"},
+        {"through the parent", {"-g", "x.bin", "-r", up + "x.bin"}, "--gif and --raw"},
+        {"through a missing folder", {"-w", "no/../x", "-r", "x"}, "--webp and --raw"},
+    };
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(here);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {VARNOLT_BURN_PATH, "desktop.png", "-n", "2"};
+        args.insert(args.end(), c.outputs.begin(), c.outputs.end());
+        ProgramResult run = testing::runProgram(args);
+        EXPECT_EQ(run.exitStatus, 2);
+        EXPECT_NE(run.err.find(std::string(c.expected) + " name one file"), std::string::npos)
+            << run.err;
+        EXPECT_EQ(folder.list(), (std::vector<std::string>{"desktop.png"}));
+    }
+    std::filesystem::current_path(before);
+}
+
+// Where files cannot be made nameless, a killed run leaves its hidden temporary behind; the
+// next run into the same place removes those of its own outputs that nobody holds locked.
+TEST(BurnOutputs, KilledRunsTemporariesAreRemovedByTheNext) {
+    ScratchFolder folder;
+    writeDesktop(folder);
+    std::filesystem::create_directory(folder.file("frames"));
+    const char* stale[] = {".burn.gif.varnolt-Ab12Cd", "frames/.frame-00002.png.varnolt-Qw56Er"};
+    // Held by a run still writing, another output's, another program's, not a temporary name.
+    const char* kept[] = {".burn.gif.varnolt-Lock3d", ".other.gif.varnolt-Xy34Ef",
+                          ".burn.gif.backup", ".burn.gif.varnolt-toolong",
+                          "frames/.notes.txt.varnolt-Zx78Cv"};
+    for (const char* name : stale) {
+        testing::writeFile(folder.file(name), std::string("partial"));
+    }
+    for (const char* name : kept) {
+        testing::writeFile(folder.file(name), std::string("partial"));
+    }
+    // A run still writing holds its temporary locked.
+    const int held = open(folder.file(kept[0]).c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    std::vector<std::string> args = burnArgs(folder, folder.file("burn.gif"));
+    args.insert(args.end(), {"-o", folder.file("frames")});
+    ProgramResult run = testing::runProgram(args);
+    close(held);
+    EXPECT_EQ(run.exitStatus, 0) << run.err;
+    for (const char* name : stale) {
+        EXPECT_FALSE(std::filesystem::exists(folder.file(name))) << name;
+    }
+    for (const char* name : kept) {
+        EXPECT_TRUE(std::filesystem::exists(folder.file(name))) << name;
+    }
+}
+
+// Two runs into one frame folder once both ended 0 with their frames mixed.
+TEST(BurnOutputs, SecondRunIntoABusyFrameFolderIsRefused) {
+    ScratchFolder folder;
+    writeDesktop(folder);
+    const std::string frames = folder.file("frames");
+    testing::RunningProgram first(
+        {VARNOLT_BURN_PATH, folder.file("desktop.png"), "-n", "1000000", "-e", "1", "-o", frames});
+    ASSERT_TRUE(
+        testing::pollUntil([&] { return std::filesystem::exists(frames + "/frame-0000000.png"); },
+                           std::chrono::seconds(60)));
+    ProgramResult second = testing::runProgram(
+        {VARNOLT_BURN_PATH, folder.file("desktop.png"), "-n", "4", "-o", frames});
+    EXPECT_EQ(second.exitStatus, 2);
+    EXPECT_NE(second.err.find("another varnolt-burn run is writing frames into '" + frames + "'"),
+              std::string::npos)
+        << second.err;
+    first.sendSignal(SIGTERM);
+    EXPECT_EQ(first.wait(std::chrono::seconds(10)).exitStatus, 128 + SIGTERM);
+    // Once the first has ended, the folder is free again.
+    ProgramResult third = testing::runProgram(
+        {VARNOLT_BURN_PATH, folder.file("desktop.png"), "-n", "4", "-o", frames, "--overwrite"});
+    EXPECT_EQ(third.exitStatus, 0) << third.err;
 }
 
 }  // namespace

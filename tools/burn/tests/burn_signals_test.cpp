@@ -133,5 +133,26 @@ TEST(BurnSignals, EndTheRunWhereverItIsBlocked) {
     }
 }
 
+// SIGKILL gives no chance to tidy up: a file is written without a name until it is complete, so
+// nothing of it is left. A killed run once left 116 MB of hidden temporaries after 4 s.
+TEST(BurnSignals, KilledRunLeavesNoTemporary) {
+    ScratchFolder folder;
+    testing::writeFile(folder.file("desktop.png"),
+                       testing::encodePng(testing::patternPicture(64, 48)));
+    testing::RunningProgram program({VARNOLT_BURN_PATH, folder.file("desktop.png"), "-n", "1000000",
+                                     "-e", "1", "-o", folder.file("frames"), "--gif",
+                                     folder.file("burn.gif"), "-r", folder.file("burn.raw")});
+    ASSERT_TRUE(testing::pollUntil(
+        [&] { return std::filesystem::exists(folder.file("frames/frame-0000003.png")); },
+        std::chrono::seconds(60)));
+    program.sendSignal(SIGKILL);
+    ProgramResult run = program.wait(std::chrono::seconds(10));
+    EXPECT_EQ(run.signal, SIGKILL);
+    EXPECT_EQ(folder.list(), (std::vector<std::string>{"desktop.png", "frames"}));
+    for (const std::string& name : allNames(folder.path())) {
+        EXPECT_NE(name[0], '.') << "left behind: " << name;
+    }
+}
+
 }  // namespace
 }  // namespace varnolt
