@@ -87,3 +87,22 @@ function(varnolt_add_fuzz_target name)
   math(EXPR timeout "${arg_SECONDS} + 120")
   set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz TIMEOUT ${timeout})
 endfunction()
+
+# varnolt_add_script_test(NAME SCRIPT LABEL label [TIMEOUT seconds] [ENVIRONMENT VAR=VALUE ...]
+#                         [ARGS ...])
+#
+# Runs SCRIPT, of the calling folder, with bash as test NAME, with a timeout (default 90 s).
+# The end-to-end harness's watchdog (VARNOLT_E2E_BUDGET) fails a stuck test 10 s before ctest
+# would kill it, so that its cleanup still runs.
+function(varnolt_add_script_test name script)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "LABEL;TIMEOUT" "ENVIRONMENT;ARGS")
+  if(NOT arg_TIMEOUT)
+    set(arg_TIMEOUT 90)
+  endif()
+  math(EXPR budget "${arg_TIMEOUT} - 10")
+  add_test(NAME ${name} COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/${script} ${arg_ARGS})
+  set_tests_properties(${name} PROPERTIES
+    TIMEOUT ${arg_TIMEOUT}
+    LABELS ${arg_LABEL}
+    ENVIRONMENT "${arg_ENVIRONMENT};VARNOLT_E2E_BUDGET=${budget}")
+endfunction()

@@ -12,6 +12,9 @@ packages=(
   nsis zip unzip
   shellcheck
   libx11-dev libxext-dev libxrender-dev libxpresent-dev libxrandr-dev libxinerama-dev
+  xscreensaver
+  xscreensaver-data
+  xsecurelock
 )
 
 if [ "$(id -u)" -ne 0 ]; then
