@@ -10,6 +10,11 @@ packages=(
   wine wine64 wine32:i386
   xvfb xserver-xephyr xdotool x11-utils x11-xserver-utils imagemagick fonts-noto-cjk ffmpeg
   nsis zip unzip
+  dpkg-dev
+  lintian
+  libxml2-utils
+  xscreensaver
+  xscreensaver-data
 )
 
 if [ "$(id -u)" -ne 0 ]; then
