@@ -58,7 +58,8 @@ for arch in i686 x86_64; do
     "$arch-w64-mingw32-strip" -o "$stage/Varnolt.scr" "$build/saver/Varnolt.scr"
     "$arch-w64-mingw32-strip" -o "$stage/Varnolt.dll" "$build/renderer/Varnolt.dll"
     cp "$build/packaging/README.txt" "$build/packaging/LICENSE.txt" "$stage/"
-    # The zip and the setup keep each file's time; zip stores it as local time.
+    # The zip keeps each file's mode and time, the time as local time; the setup the time.
+    chmod 644 "$stage"/*
     touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
     (cd "$stage" && TZ=UTC zip -q -X "$scratch/$name.zip" Varnolt.scr Varnolt.dll README.txt \
         LICENSE.txt)
