@@ -3,7 +3,7 @@
 # and static checks, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer with
 # long burns of odd-sized pictures, the fuzz programs for a bounded time, and both Windows builds
 # with their unit and end-to-end tests under Wine, and the release packages with their tests
-# under Wine.
+# under Wine and, for the Debian package, under a real xscreensaver daemon.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -52,4 +52,5 @@ started=$(date +%s)
 bash "$root/scripts/package.sh" "$build/packages"
 VARNOLT_PACKAGES="$build/packages" ctest --test-dir "$build/mingw-x86_64" -L package \
   --output-on-failure -j "$jobs"
+VARNOLT_PACKAGES="$build/packages" ctest --test-dir "$build/native" -L package --output-on-failure
 echo "packages made and tested in $(($(date +%s) - started)) s"
