@@ -52,7 +52,7 @@ cleanup() {
     [[ -n $daemonPid ]] && kill "$daemonPid" 2>/dev/null && wait "$daemonPid" 2>/dev/null
     [[ -n $xvfbPid ]] && "$root/scripts/wine/xvfb" stop "$xvfbPid"
     if ((installed)); then
-        "${asRoot[@]}" apt-get purge -y -qq -o DPkg::Lock::Timeout=60 varnolt >/dev/null 2>&1
+        "${asRoot[@]}" dpkg --purge varnolt >/dev/null 2>&1
     fi
     ((status == 0)) && rm -rf "$scratch"
     ((status == 0)) || echo "scratch folder kept: $scratch" >&2
@@ -153,17 +153,19 @@ wait "$daemonPid" 2>/dev/null || true
 daemonPid=""
 
 log "remove and purge"
-"${asRoot[@]}" apt-get remove -y -qq -o DPkg::Lock::Timeout=60 varnolt >/dev/null 2>&1 ||
-    fail "apt-get remove"
+# apt-get installs a package file with its dependencies; dpkg removes it (apt forgets a package
+# file's package once it is removed, so it could not purge it).
+"${asRoot[@]}" dpkg --remove varnolt >"$scratch/dpkg.log" 2>&1 ||
+    { cat "$scratch/dpkg.log"; fail "dpkg --remove"; }
 [[ ! -e $saver ]] || fail "$saver is still there after apt-get remove"
-"${asRoot[@]}" apt-get purge -y -qq -o DPkg::Lock::Timeout=60 varnolt >/dev/null 2>&1 ||
-    fail "apt-get purge"
+"${asRoot[@]}" dpkg --purge varnolt >"$scratch/dpkg.log" 2>&1 ||
+    { cat "$scratch/dpkg.log"; fail "dpkg --purge"; }
 installed=0
 ! dpkg-query -W -f='${Status}' varnolt 2>/dev/null | grep -q 'installed' ||
     fail "dpkg still knows varnolt after the purge"
 # What is left of the package's paths are folders other packages own.
 while read -r path; do
-    [[ -e $path ]] || continue
+    [[ -e $path && $path != /. ]] || continue
     [[ -d $path ]] && dpkg-query -S "$path" >/dev/null 2>&1 && continue
     fail "$path is left after the purge"
 done <"$scratch/files"
