@@ -45,11 +45,17 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/varnolt-deb-test.XXXXXX")
 chmod 755 "$scratch"
 xvfbPid=""
 daemonPid=""
+started=""
 installed=0
 cleanup() {
     local status=$?
     set +e
     [[ -n $daemonPid ]] && kill "$daemonPid" 2>/dev/null && wait "$daemonPid" 2>/dev/null
+    # A daemon that is ended leaves the saver it ran behind.
+    local pid
+    for pid in $started; do
+        [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == "$saver" ]] && kill "$pid"
+    done
     [[ -n $xvfbPid ]] && "$root/scripts/wine/xvfb" stop "$xvfbPid"
     if ((installed)); then
         "${asRoot[@]}" dpkg --purge varnolt >/dev/null 2>&1
@@ -129,6 +135,7 @@ saverPids() {
     while [[ -n $pids ]]; do
         pids=$(ps -o pid= --ppid "${pids// /,}" | tr -s ' \n' ' ')
         pids=${pids# }
+        pids=${pids% }
         for pid in $pids; do
             [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == "$saver" ]] && echo "$pid"
         done
