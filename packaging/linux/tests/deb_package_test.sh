@@ -106,8 +106,8 @@ grep -qxF "TryExec=$saver" /usr/share/applications/screensavers/varnolt.desktop 
 log "xscreensaver"
 # The screen shows frame 120 of the sample desktop's burn, held there.
 cp "$root/samples/desktop.png" "$scratch/desktop.png"
-"${VARNOLT_BURN:-/usr/bin/varnolt-burn}" -q --desktop "$scratch/desktop.png" -n 120 -e 120 \
-    -o "$scratch/expected" || fail "varnolt-burn could not make the expected frame"
+"${VARNOLT_BURN:-/usr/bin/varnolt-burn}" -q --fit contain --desktop "$scratch/desktop.png" \
+    -n 120 -e 120 -o "$scratch/expected" || fail "varnolt-burn could not make the expected frame"
 read -r display xvfbPid < <("$root/scripts/wine/xvfb" start 1024x768x24 -noreset)
 export DISPLAY=$display
 mkdir "$scratch/home"
