@@ -10,6 +10,7 @@ packages=(
   wine wine64 wine32:i386
   xvfb xserver-xephyr xdotool x11-utils x11-xserver-utils imagemagick fonts-noto-cjk ffmpeg
   nsis zip unzip
+  libx11-dev libxext-dev libxrender-dev libxpresent-dev libxrandr-dev libxinerama-dev
   dpkg-dev
   lintian
   libxml2-utils

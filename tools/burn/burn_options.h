@@ -4,14 +4,9 @@
 #include <cstdint>
 #include <string>
 
-namespace varnolt {
+#include "fit_mode.h"
 
-// How the picture is brought to the 1024 x 768 frame.
-enum class Fit {
-    crop,     // its top-left 1024 x 768 pixels as stored, as the screen saver sees a desktop
-    contain,  // scaled to fit inside the frame, upright, black bars around it
-    cover,    // scaled to fill the frame, upright, its middle kept
-};
+namespace varnolt {
 
 struct BurnOptions {
     std::string picturePath;  // "-": standard input

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "burn_effect.h"
+#include "burn_options.h"
 #include "cooling_map.h"
 #include "frame_files.h"
 #include "frame_hash.h"
