@@ -102,6 +102,11 @@ name=$(xmllint --xpath 'string(/screensaver/@name)' "$config")
 [[ $name == varnolt ]] || fail "$config names '$name', not varnolt"
 grep -qxF "TryExec=$saver" /usr/share/applications/screensavers/varnolt.desktop ||
     fail "the MATE entry does not name $saver"
+# Every switch the page can put on the command line is one the installed program knows.
+"$saver" --help >"$scratch/help"
+for switch in $(xmllint --xpath '//@arg | //@arg-set' "$config" | grep -o -- '--[a-z-]*'); do
+    grep -q -- "$switch\b" "$scratch/help" || fail "$config passes $switch, unknown to $saver"
+done
 
 log "xscreensaver"
 # The screen shows frame 120 of the sample desktop's burn, held there.
