@@ -6,6 +6,7 @@
 #   e2e_init NAME            scratch folder $E2E_DIR, a private Wine prefix cloned from the
 #                            shared one ($WINEPREFIX), the cleanup trap, and a watchdog that
 #                            fails the test after $VARNOLT_E2E_BUDGET seconds (default 120)
+#   e2e_begin NAME           the same without the Wine prefix, for tests of native programs
 #   e2e_start_xvfb [SIZE]    a private Xvfb, WIDTHxHEIGHTxDEPTH (default 1024x768x24); sets
 #                            $DISPLAY, $E2E_WIDTH, $E2E_HEIGHT and $E2E_DEPTH. A second call
 #                            replaces the first (and its Xephyr); end the Wine session before it
@@ -137,14 +138,20 @@ e2e__cleanup() {
 }
 
 e2e_init() {
+    e2e_begin "$1"
+    WINEPREFIX=$("$E2E_WINE/prefix" clone "$E2E_DIR/prefix") || e2e_fail "no Wine prefix"
+    export WINEPREFIX
+}
+
+e2e_begin() {
     E2E_NAME=$1
     trap e2e__cleanup EXIT
     trap 'e2e_log "interrupted"; exit 130' INT
     trap 'e2e_log "out of time (watchdog or ctest)"; exit 124' TERM
     trap 'e2e_log "hung up"; exit 129' HUP
     E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/varnolt-e2e-$E2E_NAME.XXXXXX")
-    WINEPREFIX=$("$E2E_WINE/prefix" clone "$E2E_DIR/prefix") || e2e_fail "no Wine prefix"
-    export WINEPREFIX
+    # A test without Wine keeps none from the caller's environment.
+    unset WINEPREFIX
     local budget=${VARNOLT_E2E_BUDGET:-120} parent=$$
     # The watchdog ends a test stuck beyond all its deadlines while the trap can still run.
     (

@@ -11,11 +11,12 @@ packages=(
   xvfb xserver-xephyr xdotool x11-utils x11-xserver-utils imagemagick fonts-noto-cjk ffmpeg
   nsis zip unzip
   libx11-dev libxext-dev libxrender-dev libxpresent-dev libxrandr-dev libxinerama-dev
+  xscreensaver
+  xscreensaver-data
+  xsecurelock
   dpkg-dev
   lintian
   libxml2-utils
-  xscreensaver
-  xscreensaver-data
 )
 
 if [ "$(id -u)" -ne 0 ]; then
