@@ -7,16 +7,48 @@
 #   deb_package_test.sh
 #
 # Environment: VARNOLT_PACKAGES, the folder scripts/package.sh made the packages in (without
-# it the test is skipped); VARNOLT_VERSION; VARNOLT_BURN, a varnolt-burn to make the frame the
-# screen must show. Installing needs root or sudo without a password; a machine on which
-# varnolt is installed already is left alone (skipped). Exit 77 is a skip.
+# it the test is skipped), and VARNOLT_VERSION. Installing needs root or sudo without a
+# password; a machine on which varnolt is installed already is left alone (skipped). Exit 77
+# is a skip.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../../.." && pwd)
 saver=/usr/libexec/xscreensaver/varnolt
 config=/usr/share/xscreensaver/config/varnolt.xml
-deadline=$((SECONDS + ${VARNOLT_TEST_BUDGET:-100}))
+held=120
+
+# The daemon's run, through the X11 end-to-end harness, in a process of its own: the harness's
+# cleanup has ended the daemon and the saver before the package goes.
+if [[ ${1:-} == --under-daemon ]]; then
+    # shellcheck source=SCRIPTDIR/../../../e2e/x11/lib.sh
+    source "$root/e2e/x11/lib.sh"
+    VARNOLT=$saver x11_init package_deb
+    # The daemon runs the installed saver itself, not the harness's copy.
+    X11_PROGRAM=$saver
+    e2e_start_xvfb 1024x768x24
+    picture=$E2E_DIR/desktop.png
+    cp "$X11_SAMPLE" "$picture"
+    /usr/bin/varnolt-burn -q --fit contain --frames "$held" --every "$held" \
+        --out "$E2E_DIR/burn" "$picture" || e2e_fail "the installed varnolt-burn failed"
+    expected=$E2E_DIR/burn/frame-$(printf '%05d' "$held").png
+    # shellcheck disable=SC2317 # x11_wait_screen runs it
+    showsHeld() { [[ $(compare -metric AE "$expected" "$1" null: 2>&1) == 0 ]]; }
+
+    x11_start_daemon nograb "\"Varnolt\" $saver --desktop $picture --hold-frame $held"
+    x11_command -select 2
+    x11_wait_watch '^RUN 2$' 10
+    pids=$(x11_wait_programs 1 10)
+    x11_wait_screen 20 showsHeld ||
+        e2e_fail "the screen does not show frame $held of the burn ($E2E_DIR/screen.png)"
+    e2e_log "the screen shows frame $held of the burn"
+    x11_command -deactivate
+    x11_wait_watch '^UNBLANK' 10
+    # shellcheck disable=SC2086 # one id a word
+    x11_wait_no_program $pids 5
+    x11_daemon_log_clean
+    exit 0
+fi
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -29,11 +61,8 @@ deb=$VARNOLT_PACKAGES/varnolt_${VARNOLT_VERSION}_$(dpkg --print-architecture).de
 
 if ((EUID == 0)); then
     asRoot=()
-    # The daemon starts no screen saver as root.
-    asUser=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 elif sudo -n true 2>/dev/null; then
     asRoot=(sudo -n)
-    asUser=()
 else
     skip "installing a package needs root or sudo without a password"
 fi
@@ -42,38 +71,17 @@ if dpkg-query -W -f='${Status}' varnolt 2>/dev/null | grep -q 'ok installed'; th
 fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/varnolt-deb-test.XXXXXX")
-chmod 755 "$scratch"
-xvfbPid=""
-daemonPid=""
-started=""
 installed=0
 cleanup() {
     local status=$?
     set +e
-    [[ -n $daemonPid ]] && kill "$daemonPid" 2>/dev/null && wait "$daemonPid" 2>/dev/null
-    # A daemon that is ended leaves the saver it ran behind.
-    local pid
-    for pid in $started; do
-        [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == "$saver" ]] && kill "$pid"
-    done
-    [[ -n $xvfbPid ]] && "$root/scripts/wine/xvfb" stop "$xvfbPid"
-    if ((installed)); then
-        "${asRoot[@]}" dpkg --purge varnolt >/dev/null 2>&1
-    fi
+    ((installed)) && "${asRoot[@]}" dpkg --purge varnolt >/dev/null 2>&1
     ((status == 0)) && rm -rf "$scratch"
     ((status == 0)) || echo "scratch folder kept: $scratch" >&2
     exit "$status"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM HUP
-
-# Polls COMMAND every 0.1 s until it succeeds or the test's time is up.
-poll() {
-    until "$@"; do
-        ((SECONDS < deadline)) || return 1
-        sleep 0.1
-    done
-}
 
 log "lintian"
 lintian --fail-on error,warning "$deb" >"$scratch/lintian.log" 2>&1 ||
@@ -94,7 +102,6 @@ for path in "$saver" /usr/bin/varnolt-burn "$config" \
     grep -qxF "$path" "$scratch/files" || fail "the package does not hold $path"
 done
 [[ -x $saver ]] || fail "$saver is not executable"
-/usr/bin/varnolt-burn --version >/dev/null || fail "the installed varnolt-burn does not run"
 
 # xscreensaver-settings lists the program by this page; MATE starts what its entry names.
 xmllint --noout "$config" || fail "$config does not parse"
@@ -109,67 +116,14 @@ for switch in $(xmllint --xpath '//@arg | //@arg-set' "$config" | grep -o -- '--
 done
 
 log "xscreensaver"
-# The screen shows frame 120 of the sample desktop's burn, held there.
-cp "$root/samples/desktop.png" "$scratch/desktop.png"
-"${VARNOLT_BURN:-/usr/bin/varnolt-burn}" -q --fit contain --desktop "$scratch/desktop.png" \
-    -n 120 -e 120 -o "$scratch/expected" || fail "varnolt-burn could not make the expected frame"
-read -r display xvfbPid < <("$root/scripts/wine/xvfb" start 1024x768x24 -noreset)
-export DISPLAY=$display
-mkdir "$scratch/home"
-cat >"$scratch/home/.xscreensaver" <<EOF
-mode:		one
-selected:	0
-timeout:	1:00:00
-lock:		False
-fade:		False
-unfade:		False
-splash:		False
-programs:	$saver --desktop $scratch/desktop.png --hold-frame 120 \\n
-EOF
-if ((EUID == 0)); then
-    chown -R nobody:nogroup "$scratch/home"
-fi
-HOME=$scratch/home "${asUser[@]}" xscreensaver -no-splash >"$scratch/daemon.log" 2>&1 &
-daemonPid=$!
-poll xscreensaver-command -version >/dev/null 2>&1 || fail "the daemon did not start"
-xscreensaver-command -activate >/dev/null
-
-# The saver the daemon started, among the daemon's descendants.
-saverPids() {
-    local pids=$daemonPid pid
-    while [[ -n $pids ]]; do
-        pids=$(ps -o pid= --ppid "${pids// /,}" | tr -s ' \n' ' ')
-        pids=${pids# }
-        pids=${pids% }
-        for pid in $pids; do
-            [[ $(readlink "/proc/$pid/exe" 2>/dev/null) == "$saver" ]] && echo "$pid"
-        done
-    done
-    true
-}
-shows() {
-    import -window root "$scratch/screen.png" 2>/dev/null &&
-        [[ $(compare -metric AE "$scratch/screen.png" "$scratch/expected/frame-00120.png" \
-            null: 2>&1) == 0 ]]
-}
-poll test -n "$(saverPids)" || fail "the daemon did not start $saver"
-started=$(saverPids)
-poll shows || fail "the screen does not show frame 120 of the burn (see $scratch/screen.png)"
-log "the screen shows the burn's frame 120"
-
-xscreensaver-command -deactivate >/dev/null
-gone() { for pid in $started; do [[ ! -e /proc/$pid ]] || return 1; done; }
-poll gone || fail "the saver did not end when the daemon stopped it"
-kill "$daemonPid"
-wait "$daemonPid" 2>/dev/null || true
-daemonPid=""
+VARNOLT_E2E_BUDGET=60 bash "$0" --under-daemon || fail "the installed saver under the daemon"
 
 log "remove and purge"
 # apt-get installs a package file with its dependencies; dpkg removes it (apt forgets a package
 # file's package once it is removed, so it could not purge it).
 "${asRoot[@]}" dpkg --remove varnolt >"$scratch/dpkg.log" 2>&1 ||
     { cat "$scratch/dpkg.log"; fail "dpkg --remove"; }
-[[ ! -e $saver ]] || fail "$saver is still there after apt-get remove"
+[[ ! -e $saver ]] || fail "$saver is still there after dpkg --remove"
 "${asRoot[@]}" dpkg --purge varnolt >"$scratch/dpkg.log" 2>&1 ||
     { cat "$scratch/dpkg.log"; fail "dpkg --purge"; }
 installed=0
