@@ -2,14 +2,16 @@
 # The main job: burns the sample desktop headless, then runs the whole screen saver under Wine
 # the way the system does (Varnolt.scr /s with Varnolt.dll beside it), saves screenshots of the
 # burn and ends it by moving the mouse; a last screenshot shows the host's message when the
-# renderer is missing.
+# renderer is missing. Last, the native X11 saver under a real xscreensaver daemon, and its
+# settings' preview (scripts/demo-x11.sh), with screenshots in out/demo/x11/.
 #
 #   scripts/demo.sh [--display] [--out DIR]
 #
 # --display  run the saver on your own X display ($DISPLAY) instead of a virtual 1024 x 768
 #            one; it captures your desktop and switches the display mode while it runs; move
 #            the mouse out of the bottom-right corner to end it. Your screen-saver settings
-#            and display mode are put back however the run ends
+#            and display mode are put back however the run ends. The native saver then runs
+#            there as `varnolt --fullscreen` until you move the mouse
 # --out DIR  where the frames, the GIF and the screenshots go (default: out/demo)
 set -euo pipefail
 
@@ -20,7 +22,7 @@ while [[ $# -gt 0 ]]; do
     case $1 in
         --display) ownDisplay=1 ;;
         --out) out=${2:?--out needs a folder}; shift ;;
-        -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         *) echo "demo.sh: unknown argument '$1' (see --help)" >&2; exit 2 ;;
     esac
     shift
@@ -37,7 +39,7 @@ bash "$root/scripts/setup.sh"
 
 echo "== building"
 cmake -S "$root" -B "$build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build/native" --target varnolt-burn
+cmake --build "$build/native" --target varnolt-burn varnolt x11_fixture
 cmake -S "$root" -B "$build/mingw-x86_64" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-x86_64.cmake" >/dev/null
 cmake --build "$build/mingw-x86_64" --target host renderer varnolt_probe
@@ -104,3 +106,8 @@ e2e_screenshot "$shots/renderer-missing.png"
 e2e_probe close "Varnolt (Screen Saver)"
 e2e_wait_exit message 30
 echo "message box in $shots/renderer-missing.png"
+
+echo "== the native X11 saver, varnolt"
+x11Display=()
+((ownDisplay == 0)) || x11Display=(--display)
+bash "$root/scripts/demo-x11.sh" "$build/native/x11/varnolt" "${x11Display[@]}" --out "$out/x11"

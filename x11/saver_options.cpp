@@ -54,6 +54,17 @@ std::optional<unsigned long> parseWindowId(const std::string& text) {
 bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensaverWindow,
                        SaverOptions* options, std::string* error) {
     SaverOptions parsed;
+    // --help or --version anywhere answers at once, whatever else is wrong.
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        parsed.help = parsed.help || argument == "--help" || argument == "-help" ||
+                      argument == "-h";
+        parsed.version = parsed.version || argument == "--version" || argument == "-version";
+    }
+    if (parsed.help || parsed.version) {
+        *options = parsed;
+        return true;
+    }
     std::optional<unsigned long> givenId;
     bool root = false;
     bool fullscreen = false;
@@ -85,11 +96,7 @@ bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensav
             return value ? fail(error, spelt + " takes no value") : true;
         };
         std::string text;
-        if (name == "help" || name == "h") {
-            parsed.help = true;
-        } else if (name == "version") {
-            parsed.version = true;
-        } else if (name == "window-id") {
+        if (name == "window-id") {
             if (!takeValue(&text)) {
                 return false;
             }
@@ -141,17 +148,13 @@ bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensav
             return fail(error, "unknown option " + quoted(argument));
         }
     }
-    if (parsed.help || parsed.version) {
-        *options = parsed;
-        return true;
-    }
     // The window a caller names wins over the daemon's variable, which wins over what would
     // make a window of its own: a daemon that runs `varnolt -root` (XSecureLock) or a
     // programs: line with --fullscreen still means its own window.
     if (givenId) {
         parsed.target = Target::windowId;
         parsed.windowId = *givenId;
-    } else if (xscreensaverWindow != nullptr) {
+    } else if (xscreensaverWindow != nullptr && *xscreensaverWindow != '\0') {
         const std::optional<unsigned long> id = parseWindowId(xscreensaverWindow);
         if (!id) {
             return fail(error, "$XSCREENSAVER_WINDOW must be a window id, not " +

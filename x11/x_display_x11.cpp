@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -72,9 +73,9 @@ PixelFormat formatOfDepth(Display* display, int screen, int depth) {
 std::optional<Pixels> imageToPixels(XImage* image, PixelFormat format) {
     format.bitsPerPixel = image->bits_per_pixel;
     format.msbFirst = image->byte_order == MSBFirst;
-    Pixels pixels{image->width, image->height,
-                  std::vector<unsigned char>(static_cast<std::size_t>(image->width) *
-                                             image->height * 3)};
+    Pixels pixels{
+        image->width, image->height,
+        std::vector<unsigned char>(static_cast<std::size_t>(image->width) * image->height * 3)};
     if (!readPixelsAsBgr(reinterpret_cast<const uint8_t*>(image->data), image->bytes_per_line,
                          image->width, image->height, format, pixels.bytes.data())) {
         return std::nullopt;
@@ -145,8 +146,8 @@ std::optional<WindowShape> shapeOf(Display* display, Window window, std::string*
     shape.format.depth = attributes.depth;
     shape.format.bitsPerPixel = bitsPerPixelOfDepth(display, attributes.depth);
     const Visual* visual = attributes.visual;
-    const bool trueColour = visual != nullptr &&
-                            (visual->c_class == TrueColor || visual->c_class == DirectColor);
+    const bool trueColour =
+        visual != nullptr && (visual->c_class == TrueColor || visual->c_class == DirectColor);
     if (trueColour) {
         shape.format.redMask = static_cast<uint32_t>(visual->red_mask);
         shape.format.greenMask = static_cast<uint32_t>(visual->green_mask);
@@ -182,8 +183,8 @@ Window virtualRoot(Display* display, int screen) {
         unsigned long items = 0;
         unsigned long after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display, children[i], vroot, 0, 1, False, XA_WINDOW, &type,
-                               &format, &items, &after, &data) == Success &&
+        if (XGetWindowProperty(display, children[i], vroot, 0, 1, False, XA_WINDOW, &type, &format,
+                               &items, &after, &data) == Success &&
             data != nullptr) {
             std::unique_ptr<unsigned char, XFreeDeleter> value(data);
             if (type == XA_WINDOW && format == 32 && items == 1) {
@@ -263,7 +264,8 @@ std::vector<Monitor> monitorsOf(Display* display, int screen) {
     int major = 0;
     int minor = 0;
     if (XRRQueryExtension(display, &eventBase, &errorBase) != 0 &&
-        XRRQueryVersion(display, &major, &minor) != 0 && (major > 1 || (major == 1 && minor >= 5))) {
+        XRRQueryVersion(display, &major, &minor) != 0 &&
+        (major > 1 || (major == 1 && minor >= 5))) {
         int count = 0;
         XRRMonitorInfo* info = XRRGetMonitors(display, root, True, &count);
         for (int i = 0; i < count; ++i) {
@@ -273,7 +275,10 @@ std::vector<Monitor> monitorsOf(Display* display, int screen) {
             XRRFreeMonitors(info);
         }
     }
-    if (monitors.empty() && XineramaQueryExtension(display, &eventBase, &errorBase) != 0 &&
+    // A server whose screens Xinerama joins may give RandR only its first one (Xephyr and
+    // Xnest with +xinerama): the list that knows more monitors wins.
+    std::vector<Monitor> heads;
+    if (XineramaQueryExtension(display, &eventBase, &errorBase) != 0 &&
         XineramaIsActive(display) != 0) {
         int count = 0;
         std::unique_ptr<XineramaScreenInfo, XFreeDeleter> info(
@@ -282,13 +287,16 @@ std::vector<Monitor> monitorsOf(Display* display, int screen) {
             const Monitor m{info.get()[i].x_org, info.get()[i].y_org, info.get()[i].width,
                             info.get()[i].height};
             // Cloned outputs are listed once each; one window covers them.
-            const bool seen = std::any_of(monitors.begin(), monitors.end(), [&](const Monitor& o) {
+            const bool seen = std::any_of(heads.begin(), heads.end(), [&](const Monitor& o) {
                 return o.x == m.x && o.y == m.y && o.width == m.width && o.height == m.height;
             });
             if (!seen) {
-                monitors.push_back(m);
+                heads.push_back(m);
             }
         }
+    }
+    if (heads.size() > monitors.size()) {
+        monitors = std::move(heads);
     }
     if (monitors.empty()) {
         monitors.push_back({0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)});
