@@ -59,16 +59,11 @@ gzip -9n -c "$debian/changelog" >"$doc/changelog.gz"
 licence=$(sed -n '5,$p' "$root/LICENSE" | sed 's/^$/./; s/^/ /')
 awk -v licence="$licence" '$0 == "@LICENSE_TEXT@" { print licence; next } { print }' \
     "$debian/copyright.in" >"$doc/copyright"
-if [[ -f $debian/lintian-overrides ]]; then
-    install -D -m 644 "$debian/lintian-overrides" "$stage/usr/share/lintian/overrides/varnolt"
-fi
 
 # Whatever the checkout's modes, the package's are the usual ones.
 find "$stage" -type d -exec chmod 755 {} +
 find "$stage" -type f -exec chmod 644 {} +
-shopt -s nullglob
-programs=("$stage/usr/bin/"* "$stage/usr/libexec/xscreensaver/"*)
-shopt -u nullglob
+programs=("$stage/usr/libexec/xscreensaver/varnolt" "$stage/usr/bin/varnolt-burn")
 chmod 755 "${programs[@]}"
 # As Debian's own packages are stripped: without the compiler's notes either.
 strip --remove-section=.comment --remove-section=.note "${programs[@]}"
