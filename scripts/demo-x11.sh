@@ -48,12 +48,12 @@ e2e_start_xvfb 1024x768x24
 e2e_set_root_picture "$X11_SAMPLE"
 x11_start_daemon grab
 
-echo "== varnolt under xscreensaver $(xscreensaver-command -version 2>&1 | awk '{ print $3; exit }')"
+echo "== varnolt under xscreensaver"
 x11_command -activate
 x11_wait_watch '^RUN 1$' 10
 x11_wait_programs 1 10 >/dev/null
 for i in $(seq -w 0 15); do
-    import -window root "$out/shot-$i.png"
+    x11_import -window root "$out/shot-$i.png"
     sleep 1
 done
 x11_command -deactivate
@@ -62,13 +62,14 @@ x11_daemon_log_clean
 echo "activated, burnt and deactivated cleanly; screenshots in $out"
 
 echo "== the settings' preview: varnolt --window-id in a small window of another visual"
-dialog=$(x11_fixture_window dialog --colour 303030 640x400+192+184)
-preview=$(x11_fixture_window preview --parent "$dialog" --visual other --depth 32 \
-    --screenshot 565x317+37+41)
+x11_fixture_window dialog --colour 303030 640x400+192+184
+x11_fixture_window preview --parent "$X11_WINDOW" --visual other --depth 32 --screenshot \
+    565x317+37+41
+preview=$X11_WINDOW
 x11_start program --window-id "$preview"
 for i in 0 1 2 3; do
     sleep 1
-    import -window root "$out/preview-$i.png"
+    x11_import -window root "$out/preview-$i.png"
 done
 kill -TERM "${E2E_PIDS[program]}"
 e2e_wait_exit program 5

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures varnolt, the X11 saver, on a private 1920x1080x24 Xvfb and reports, without judging:
 # for a 1024 x 768 and a 1920 x 1080 window, the time from starting the program to its first
-# frame in the window (the median of 5 starts), then, while it burns, its own CPU use and the
+# frame in the window and the frames a second it shows next (the medians of 5 starts; a frame
+# is seen as a change in the middle of the window), then, while it burns, its own CPU use and the
 # X server's (Xvfb draws in software, so the server's share is an upper bound), and the
 # program's peak resident memory (VmHWM).
 #
@@ -28,13 +29,18 @@ hz=$(getconf CLK_TCK)
 cpuTicks() { sed 's/.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
 
 for size in 1024x768 1920x1080; do
-    window=$(x11_fixture_window window --colour ff00ff "$size+0+0")
+    x11_fixture_window window --colour ff00ff "$size+0+0"
+    window=$X11_WINDOW
     firsts=()
+    rates=()
     for _ in 1 2 3 4 5; do
-        firsts+=("$(x11_fixture first-frame "$window" "$X11_PROGRAM" --window-id "$window")") ||
+        started=$(x11_fixture first-frame "$window" "$X11_PROGRAM" --window-id "$window") ||
             e2e_fail "no first frame in the $size window"
+        firsts+=("${started% *}")
+        rates+=("${started#* }")
     done
     first=$(printf '%s\n' "${firsts[@]}" | sort -n | sed -n 3p)
+    rate=$(printf '%s\n' "${rates[@]}" | sort -n | sed -n 3p)
 
     x11_start program --window-id "$window"
     pid=${E2E_PIDS[program]}
@@ -53,13 +59,16 @@ for size in 1024x768 1920x1080; do
     wait "${E2E_PIDS[window]}" || true
     unset "E2E_PIDS[window]"
 
-    awk -v size="$size" -v first="$first" -v firsts="${firsts[*]}" -v t0="$t0" -v t1="$t1" \
+    awk -v size="$size" -v first="$first" -v firsts="${firsts[*]}" -v rate="$rate" \
+        -v rates="${rates[*]}" -v t0="$t0" -v t1="$t1" \
         -v p0="$program0" -v p1="$program1" -v s0="$server0" -v s1="$server1" -v hz="$hz" \
         -v peak="$peak" 'BEGIN {
         wall = t1 - t0
         printf "%s window:\n", size
         printf "  start to first frame:  %.1f ms (median of %s ms)\n", first, firsts
-        printf "  program CPU:           %.2f %% of one core over %.1f s\n", 100 * (p1 - p0) / hz / wall, wall
+        printf "  frames a second:       %.1f in its first 2 s (median of %s)\n", rate, rates
+        printf "  program CPU:           %.2f %% of one core over %.1f s\n",
+            100 * (p1 - p0) / hz / wall, wall
         printf "  X server CPU:          %.2f %% of one core\n", 100 * (s1 - s0) / hz / wall
         printf "  peak resident memory:  %.1f MB\n", peak / 1024
     }'

@@ -14,7 +14,7 @@ std::optional<bool> grabDesktopImagesIn(const std::string& text);
 
 // The setting as ~/.xscreensaver gives it, else the app-defaults file, else off: off is what
 // Debian ships, and it is the safe side of a privacy switch. home may be empty.
-bool grabDesktopImages(const std::string& home, const std::string& appDefaultsPath =
-                                                    "/etc/X11/app-defaults/XScreenSaver");
+bool grabDesktopImages(const std::string& home,
+                       const std::string& appDefaultsPath = "/etc/X11/app-defaults/XScreenSaver");
 
 }  // namespace varnolt

@@ -57,8 +57,8 @@ bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensav
     // --help or --version anywhere answers at once, whatever else is wrong.
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
-        parsed.help = parsed.help || argument == "--help" || argument == "-help" ||
-                      argument == "-h";
+        parsed.help =
+            parsed.help || argument == "--help" || argument == "-help" || argument == "-h";
         parsed.version = parsed.version || argument == "--version" || argument == "-version";
     }
     if (parsed.help || parsed.version) {
@@ -71,8 +71,8 @@ bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensav
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.size() < 2 || argument[0] != '-' || argument == "--") {
-            return fail(error, "unexpected argument " + quoted(argument) +
-                                   "; varnolt takes options only");
+            return fail(error,
+                        "unexpected argument " + quoted(argument) + "; varnolt takes options only");
         }
         // -name and --name alike; the value follows as the next argument or after '='.
         std::string name = argument.substr(argument[1] == '-' ? 2 : 1);
@@ -92,9 +92,7 @@ bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensav
             *into = *value;
             return true;
         };
-        auto noValue = [&] {
-            return value ? fail(error, spelt + " takes no value") : true;
-        };
+        auto noValue = [&] { return value ? fail(error, spelt + " takes no value") : true; };
         std::string text;
         if (name == "window-id") {
             if (!takeValue(&text)) {
@@ -102,8 +100,10 @@ bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensav
             }
             givenId = parseWindowId(text);
             if (!givenId) {
-                return fail(error, "--window-id must be a window id, 0x and hexadecimal digits "
-                                   "or decimal, not " + quoted(text));
+                return fail(error,
+                            "--window-id must be a window id, 0x and hexadecimal digits "
+                            "or decimal, not " +
+                                quoted(text));
             }
         } else if (name == "root") {
             if (!noValue()) {
@@ -140,8 +140,10 @@ bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensav
             const std::optional<uint64_t> frame =
                 isDigits(text, "0123456789") ? parseNumber(text, 10, kMaxHoldFrame) : std::nullopt;
             if (!frame) {
-                return fail(error, "--hold-frame must be a frame number from 0 to 2147483647, "
-                                   "not " + quoted(text));
+                return fail(error,
+                            "--hold-frame must be a frame number from 0 to 2147483647, "
+                            "not " +
+                                quoted(text));
             }
             parsed.holdFrame = static_cast<int64_t>(*frame);
         } else {
@@ -196,7 +198,8 @@ const char* saverUsage() {
            "  --fullscreen       over every monitor, each burning its own part of the\n"
            "                     screen as it was at the start; a key, a click or a move\n"
            "                     of the pointer ends it (for xss-lock and for trying it)\n"
-           "  --window           into a window of its own, 1024 x 768 (the default)\n"
+           "  --window           into a window of its own, 1024 x 768 (the default);\n"
+           "                     closing it or Esc ends it\n"
            "Each option may also be written with one dash: -window-id, -root, -window.\n"
            "\n"
            "What burns:\n"
@@ -205,9 +208,10 @@ const char* saverUsage() {
            "Without it: the screenshot the daemon leaves on the window (property\n"
            "_SCREENSAVER_SCREENSHOT) when the user's grabDesktopImages setting is on\n"
            "(~/.xscreensaver, else /etc/X11/app-defaults/XScreenSaver; off unless one of\n"
-           "them turns it on); when it is off or there is none, the wallpaper (property\n"
-           "_XROOTPMAP_ID), else the sample desktop built into the program. --root with\n"
-           "grabDesktopImages on and --fullscreen burn the screen as it is.\n"
+           "them turns it on); when it is off or there is none, the wallpaper under the\n"
+           "window (property _XROOTPMAP_ID), else the sample desktop built into the\n"
+           "program, each filling the window. --root with grabDesktopImages on, and\n"
+           "--fullscreen, burn the screen as it was at the start.\n"
            "\n"
            "Other options:\n"
            "  --hold-frame N     burn frames 0 to N, then keep showing frame N until ended\n"
@@ -222,15 +226,23 @@ const char* saverUsage() {
            "1024 x 768 frame, and the frame is shown scaled so that the picture fills the\n"
            "window. A 1024 x 768 window shows the frame unscaled.\n"
            "\n"
+           "Environment: DISPLAY (the default display), HOME (where ~/.xscreensaver is),\n"
+           "VARNOLT_SIMD=scalar|sse2|ssse3|avx2 (lowers the instruction set the effect\n"
+           "runs at; the frames are the same), and, for trying the fallbacks that some\n"
+           "servers need, VARNOLT_NO_SHM (plain images instead of shared memory),\n"
+           "VARNOLT_NO_RENDER (scaling in the program instead of on the server) and\n"
+           "VARNOLT_NO_PRESENT (its own deadlines instead of the server's vblank).\n"
+           "\n"
            "Signals: SIGTERM, SIGINT and SIGHUP end it at once (it then dies of that\n"
            "signal); SIGUSR1 starts the burn again from the desktop. It also ends when its\n"
            "window is destroyed or the X display goes away, and, for a window of its own,\n"
            "when that window is closed. It never ends on its own otherwise.\n"
            "\n"
-           "Exit status: 0 when its window was closed or destroyed; 1 on bad input (an\n"
-           "unknown option, a window id that is no window, a display that cannot be\n"
-           "opened, a visual other than 16, 24 or 32 bits a pixel of true colour, a\n"
-           "picture that cannot be read), with one line on standard error.\n";
+           "Exit status: 0 when its window was closed or destroyed, or --fullscreen was\n"
+           "ended by a key, a click or the pointer; 1, with one line on standard error,\n"
+           "on bad input (an unknown option, a window id that is no window, a display\n"
+           "that cannot be opened, a visual other than 16, 24 or 32 bits a pixel of true\n"
+           "colour, a picture that cannot be read) or when the display goes away.\n";
 }
 
 }  // namespace varnolt

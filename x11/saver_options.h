@@ -34,8 +34,8 @@ constexpr int64_t kMaxHoldFrame = 2147483647;
 std::optional<unsigned long> parseWindowId(const std::string& text);
 
 // Parses argv[1 .. argc-1], each option with one dash or two, its value as the next argument
-// or after '='. xscreensaverWindow is $XSCREENSAVER_WINDOW (nullptr or empty when unset), which takes
-// the place of --root, --fullscreen and --window but not of --window-id. On a bad command
+// or after '='. xscreensaverWindow is $XSCREENSAVER_WINDOW (nullptr or empty when unset), which
+// takes the place of --root, --fullscreen and --window but not of --window-id. On a bad command
 // line returns false with a one-line reason. --help or --version makes the rest irrelevant.
 bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensaverWindow,
                        SaverOptions* options, std::string* error);

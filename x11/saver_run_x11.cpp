@@ -20,6 +20,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xpresent.h>
 #include <X11/keysym.h>
 
 #include "cooling_map.h"
@@ -36,6 +37,9 @@ namespace {
 
 // A pointer move of more than this many pixels ends --fullscreen; less is a nudged desk.
 constexpr int kPointerSlackPixels = 10;
+// A vblank that has not come this long after it was asked for: the server's Present does not
+// pace this window, so the run goes by its own deadlines.
+constexpr int64_t kVblankPatienceNs = 250000000;
 // Stray X errors tolerated before the run gives up: each frame that fails would fail again.
 constexpr int kMostStrayErrors = 100;
 
@@ -63,6 +67,9 @@ bool installSignalHandlers() {
             return false;
         }
     }
+    // A display that went away shows as a failed write, which Xlib reports as a lost
+    // connection with a message, rather than as a silent death by SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     return true;
 }
 
@@ -86,25 +93,30 @@ std::string homeFolder() {
 }
 
 Pixels fitted(const Pixels& pixels, Fit fit, const FrameBox& box) {
-    return fitPixels(pixels.bytes.data(), pixels.width, pixels.height, pixels.width,
-                     pixels.height, fit, box);
+    return fitPixels(pixels.bytes.data(), pixels.width, pixels.height, pixels.width, pixels.height,
+                     fit, box);
 }
 
 struct Run {
     Display* display = nullptr;
-    int screen = 0;
     Window root = 0;
     DisplayExtensions extensions;
     CoolingMap cooling;
     const PictureFile* picture = nullptr;  // --desktop
-    bool grab = false;                     // grabDesktopImages
     std::optional<int64_t> holdFrame;
     std::vector<std::unique_ptr<SaverWindow>> windows;
     std::vector<Window> ownWindows;  // made by this run, destroyed at its end
     Atom deleteWindow = None;
-    bool fullscreen = false;
+    int screen = 0;
     int pointerX = 0;
     int pointerY = 0;
+    // Present's vblank events pace the frames where the server has them.
+    int presentOpcode = -1;
+    int64_t vblankAskedNs = 0;
+    bool vblankAsked = false;
+    bool vblankCame = false;
+    bool fullscreen = false;
+    bool grab = false;  // grabDesktopImages
 
     SaverWindow* find(Window window) const {
         for (const auto& w : windows) {
@@ -126,9 +138,8 @@ Pixels desktopFor(const Run& run, const WindowShape& shape, const std::optional<
                   bool wholeWallpaper) {
     const FrameBox box = viewOf(shape.width, shape.height).box;
     if (run.picture != nullptr) {
-        return fitPixels(run.picture->pixels().data(), run.picture->width(),
-                         run.picture->height(), run.picture->fullWidth(),
-                         run.picture->fullHeight(), Fit::contain, box);
+        return fitPixels(run.picture->pixels().data(), run.picture->width(), run.picture->height(),
+                         run.picture->fullWidth(), run.picture->fullHeight(), Fit::contain, box);
     }
     if (screen) {
         return fitted(*screen, Fit::contain, box);
@@ -141,9 +152,9 @@ Pixels desktopFor(const Run& run, const WindowShape& shape, const std::optional<
     }
     const Pixmap wallpaper = pixmapProperty(run.display, shape.root, "_XROOTPMAP_ID");
     const std::optional<Pixels> paper =
-        wholeWallpaper ? readPixmap(run.display, wallpaper)
-                       : readPixmapPart(run.display, wallpaper, shape.x, shape.y, shape.width,
-                                        shape.height);
+        wholeWallpaper
+            ? readPixmap(run.display, wallpaper)
+            : readPixmapPart(run.display, wallpaper, shape.x, shape.y, shape.width, shape.height);
     if (paper) {
         return fitted(*paper, Fit::cover, box);
     }
@@ -151,16 +162,15 @@ Pixels desktopFor(const Run& run, const WindowShape& shape, const std::optional<
     PictureFile sample;
     std::string error;
     if (!loadSampleDesktop(&sample, fitNeeds(Fit::cover, box), &error)) {
-        return fitted(Pixels{}, Fit::cover, box);  // black; the build checks the sample reads
+        return fitted(Pixels{}, Fit::cover, box);  // black; a test checks that the sample reads
     }
     return fitPixels(sample.pixels().data(), sample.width(), sample.height(), sample.fullWidth(),
                      sample.fullHeight(), Fit::cover, box);
 }
 
 void addWindow(Run& run, const WindowShape& shape, Pixels desktop) {
-    auto window =
-        std::make_unique<SaverWindow>(run.display, run.extensions, shape, std::move(desktop),
-                                      run.cooling);
+    auto window = std::make_unique<SaverWindow>(run.display, run.extensions, shape,
+                                                std::move(desktop), run.cooling);
     window->restart();
     run.windows.push_back(std::move(window));
 }
@@ -180,10 +190,11 @@ bool setUpFullscreen(Run& run, std::string* error) {
     const std::vector<Monitor> monitors = monitorsOf(run.display, run.screen);
     // Every monitor's picture is taken before any window of this run covers it.
     std::vector<std::optional<Pixels>> screens;
+    screens.reserve(monitors.size());
     for (const Monitor& m : monitors) {
-        screens.push_back(run.picture != nullptr ? std::nullopt
-                                                 : readDrawable(run.display, run.root, m.x, m.y,
-                                                                m.width, m.height));
+        screens.push_back(run.picture != nullptr
+                              ? std::nullopt
+                              : readDrawable(run.display, run.root, m.x, m.y, m.width, m.height));
     }
     const Cursor cursor = blankCursor(run.display, run.root);
     for (std::size_t i = 0; i < monitors.size(); ++i) {
@@ -194,10 +205,10 @@ bool setUpFullscreen(Run& run, std::string* error) {
         attributes.cursor = cursor;
         attributes.event_mask = KeyPressMask | ButtonPressMask | PointerMotionMask |
                                 StructureNotifyMask | VisibilityChangeMask | ExposureMask;
-        const Window window = XCreateWindow(
-            run.display, run.root, m.x, m.y, static_cast<unsigned>(m.width),
-            static_cast<unsigned>(m.height), 0, CopyFromParent, InputOutput, nullptr,
-            CWOverrideRedirect | CWBackPixmap | CWCursor | CWEventMask, &attributes);
+        const Window window =
+            XCreateWindow(run.display, run.root, m.x, m.y, static_cast<unsigned>(m.width),
+                          static_cast<unsigned>(m.height), 0, CopyFromParent, InputOutput, nullptr,
+                          CWOverrideRedirect | CWBackPixmap | CWCursor | CWEventMask, &attributes);
         run.ownWindows.push_back(window);
         const std::optional<WindowShape> shape = shapeOf(run.display, window, error);
         if (!shape) {
@@ -215,8 +226,8 @@ bool setUpFullscreen(Run& run, std::string* error) {
     bool pointer = false;
     const Window first = run.ownWindows.front();
     for (int attempt = 0; attempt < 100 && !(keyboard && pointer); ++attempt) {
-        keyboard = keyboard || XGrabKeyboard(run.display, first, True, GrabModeAsync,
-                                             GrabModeAsync, CurrentTime) == GrabSuccess;
+        keyboard = keyboard || XGrabKeyboard(run.display, first, True, GrabModeAsync, GrabModeAsync,
+                                             CurrentTime) == GrabSuccess;
         pointer = pointer || XGrabPointer(run.display, first, True,
                                           ButtonPressMask | PointerMotionMask, GrabModeAsync,
                                           GrabModeAsync, None, cursor, CurrentTime) == GrabSuccess;
@@ -229,18 +240,19 @@ bool setUpFullscreen(Run& run, std::string* error) {
     int x = 0;
     int y = 0;
     unsigned mask = 0;
-    XQueryPointer(run.display, run.root, &rootReturn, &child, &run.pointerX, &run.pointerY, &x,
-                  &y, &mask);
+    XQueryPointer(run.display, run.root, &rootReturn, &child, &run.pointerX, &run.pointerY, &x, &y,
+                  &mask);
     return true;
 }
 
 bool setUpOwnWindow(Run& run, std::string* error) {
     XSetWindowAttributes attributes{};
     attributes.background_pixel = BlackPixel(run.display, run.screen);
-    attributes.event_mask = StructureNotifyMask | VisibilityChangeMask | ExposureMask | KeyPressMask;
-    const Window window = XCreateWindow(run.display, run.root, 0, 0, kFrameWidth, kFrameHeight, 0,
-                                        CopyFromParent, InputOutput, nullptr,
-                                        CWBackPixel | CWEventMask, &attributes);
+    attributes.event_mask =
+        StructureNotifyMask | VisibilityChangeMask | ExposureMask | KeyPressMask;
+    const Window window =
+        XCreateWindow(run.display, run.root, 0, 0, kFrameWidth, kFrameHeight, 0, CopyFromParent,
+                      InputOutput, nullptr, CWBackPixel | CWEventMask, &attributes);
     run.ownWindows.push_back(window);
     XStoreName(run.display, window, "Varnolt");
     XClassHint hint{const_cast<char*>("varnolt"), const_cast<char*>("Varnolt")};
@@ -264,12 +276,13 @@ bool setUpGivenWindow(Run& run, Window window, bool isRoot, std::string* error) 
     // Only the root can be read without unmapping anything: what shows there is the screen.
     std::optional<Pixels> screen;
     if (isRoot && run.grab && run.picture == nullptr) {
-        screen = readDrawable(run.display, run.root, shape->x, shape->y, shape->width,
-                              shape->height);
+        screen =
+            readDrawable(run.display, run.root, shape->x, shape->y, shape->width, shape->height);
     }
     {
         XErrorTrap trap(run.display);
-        XSelectInput(run.display, window, StructureNotifyMask | VisibilityChangeMask | ExposureMask);
+        XSelectInput(run.display, window,
+                     StructureNotifyMask | VisibilityChangeMask | ExposureMask);
         if (trap.failed()) {
             *error = "cannot watch window " + std::to_string(window);
             return false;
@@ -304,6 +317,16 @@ void closeRun(Run& run) {
 
 // The exit status an event ends the run with, if it does.
 std::optional<int> handleEvent(Run& run, XEvent& event) {
+    if (event.type == GenericEvent && event.xcookie.extension == run.presentOpcode) {
+        if (XGetEventData(run.display, &event.xcookie) != 0) {
+            if (event.xcookie.evtype == PresentCompleteNotify) {
+                run.vblankCame = true;
+                run.vblankAsked = false;
+            }
+            XFreeEventData(run.display, &event.xcookie);
+        }
+        return std::nullopt;
+    }
     if (event.type == run.extensions.sharedMemoryEvent) {
         const auto& done = reinterpret_cast<const XShmCompletionEvent&>(event);
         for (const auto& w : run.windows) {
@@ -315,64 +338,65 @@ std::optional<int> handleEvent(Run& run, XEvent& event) {
     }
     SaverWindow* w = run.find(event.xany.window);
     switch (event.type) {
-    case ConfigureNotify:
-        if (w != nullptr) {
-            w->resize(event.xconfigure.width, event.xconfigure.height);
-            if (!run.drawing(*w)) {
+        case ConfigureNotify:
+            if (w != nullptr) {
+                w->resize(event.xconfigure.width, event.xconfigure.height);
+                if (!run.drawing(*w)) {
+                    w->showAgain();
+                }
+            }
+            break;
+        case MapNotify:
+            if (w != nullptr) {
+                w->mapped = true;
+            }
+            break;
+        case UnmapNotify:
+            if (w != nullptr) {
+                w->mapped = false;
+            }
+            break;
+        case VisibilityNotify:
+            if (w != nullptr) {
+                w->obscured = event.xvisibility.state == VisibilityFullyObscured;
+            }
+            break;
+        case Expose:
+            if (w != nullptr && event.xexpose.count == 0 && !run.drawing(*w) && w->ready()) {
                 w->showAgain();
             }
-        }
-        break;
-    case MapNotify:
-        if (w != nullptr) {
-            w->mapped = true;
-        }
-        break;
-    case UnmapNotify:
-        if (w != nullptr) {
-            w->mapped = false;
-        }
-        break;
-    case VisibilityNotify:
-        if (w != nullptr) {
-            w->obscured = event.xvisibility.state == VisibilityFullyObscured;
-        }
-        break;
-    case Expose:
-        if (w != nullptr && event.xexpose.count == 0 && !run.drawing(*w) && w->ready()) {
-            w->showAgain();
-        }
-        break;
-    case DestroyNotify:
-        // The window is gone (the daemon's graphics process ended): so is the reason to run.
-        if (run.find(event.xdestroywindow.window) != nullptr) {
-            return 0;
-        }
-        break;
-    case ClientMessage:
-        if (run.deleteWindow != None &&
-            static_cast<Atom>(event.xclient.data.l[0]) == run.deleteWindow) {
-            return 0;
-        }
-        break;
-    case KeyPress:
-        if (run.fullscreen || XLookupKeysym(&event.xkey, 0) == XK_Escape) {
-            return 0;
-        }
-        break;
-    case ButtonPress:
-        if (run.fullscreen) {
-            return 0;
-        }
-        break;
-    case MotionNotify:
-        if (run.fullscreen && (std::abs(event.xmotion.x_root - run.pointerX) > kPointerSlackPixels ||
-                               std::abs(event.xmotion.y_root - run.pointerY) > kPointerSlackPixels)) {
-            return 0;
-        }
-        break;
-    default:
-        break;
+            break;
+        case DestroyNotify:
+            // The window is gone (the daemon's graphics process ended): so is the reason to run.
+            if (run.find(event.xdestroywindow.window) != nullptr) {
+                return 0;
+            }
+            break;
+        case ClientMessage:
+            if (run.deleteWindow != None &&
+                static_cast<Atom>(event.xclient.data.l[0]) == run.deleteWindow) {
+                return 0;
+            }
+            break;
+        case KeyPress:
+            if (run.fullscreen || XLookupKeysym(&event.xkey, 0) == XK_Escape) {
+                return 0;
+            }
+            break;
+        case ButtonPress:
+            if (run.fullscreen) {
+                return 0;
+            }
+            break;
+        case MotionNotify:
+            if (run.fullscreen &&
+                (std::abs(event.xmotion.x_root - run.pointerX) > kPointerSlackPixels ||
+                 std::abs(event.xmotion.y_root - run.pointerY) > kPointerSlackPixels)) {
+                return 0;
+            }
+            break;
+        default:
+            break;
     }
     return std::nullopt;
 }
@@ -394,9 +418,33 @@ std::optional<int> afterStrayErrors(Run& run, int strays) {
     return std::nullopt;
 }
 
+// Present's vblank events, for the first window (every window of a run shares one clock).
+void startVblankEvents(Run& run) {
+    int eventBase = 0;
+    int errorBase = 0;
+    if (getenv("VARNOLT_NO_PRESENT") != nullptr ||
+        XPresentQueryExtension(run.display, &run.presentOpcode, &eventBase, &errorBase) == 0) {
+        run.presentOpcode = -1;
+        return;
+    }
+    XErrorTrap trap(run.display);
+    XPresentSelectInput(run.display, run.windows.front()->window(), PresentCompleteNotifyMask);
+    if (trap.failed()) {
+        run.presentOpcode = -1;
+    }
+}
+
+// Asks for an event at the next vblank of the first window's monitor.
+void askForVblank(Run& run, int64_t now) {
+    XPresentNotifyMSC(run.display, run.windows.front()->window(), 0, 0, 1, 0);
+    run.vblankAsked = true;
+    run.vblankAskedNs = now;
+}
+
 int frameLoop(Run& run) {
     FramePacer pacer;
     pacer.restart(nowNs());
+    startVblankEvents(run);
     int strays = strayXErrors();
     pollfd waits[2] = {{ConnectionNumber(run.display), POLLIN, 0}, {signalPipe[0], POLLIN, 0}};
     for (;;) {
@@ -419,7 +467,15 @@ int frameLoop(Run& run) {
         for (const auto& w : run.windows) {
             drawing = drawing || run.drawing(*w);
         }
-        if (drawing && now >= pacer.dueNs()) {
+        const bool byVblank = run.presentOpcode >= 0;
+        if (byVblank && run.vblankAsked && now - run.vblankAskedNs > kVblankPatienceNs) {
+            run.presentOpcode = -1;
+            run.vblankAsked = false;
+            pacer.restart(now);
+            continue;
+        }
+        const bool due = byVblank ? run.vblankCame : now >= pacer.dueNs();
+        if (drawing && due) {
             for (const auto& w : run.windows) {
                 // A window whose last frame the server has not read yet skips this one.
                 if (run.drawing(*w) && w->ready()) {
@@ -427,11 +483,18 @@ int frameLoop(Run& run) {
                 }
             }
             pacer.frameShown(now);
+            run.vblankCame = false;
+            continue;
+        }
+        if (byVblank && drawing && !run.vblankAsked) {
+            askForVblank(run, now);
             continue;
         }
         timespec wait{};
         if (drawing) {
-            const int64_t left = pacer.dueNs() - now;
+            // By vblank: the event wakes the loop; the deadline only notices one that is lost.
+            const int64_t left =
+                byVblank ? run.vblankAskedNs + kVblankPatienceNs + 1 - now : pacer.dueNs() - now;
             wait.tv_sec = static_cast<time_t>(left / 1000000000);
             wait.tv_nsec = static_cast<long>(left % 1000000000);
         }
@@ -481,18 +544,18 @@ int runSaver(const SaverOptions& options) {
 
     bool ready = false;
     switch (options.target) {
-    case Target::windowId:
-        ready = setUpGivenWindow(run, options.windowId, false, &error);
-        break;
-    case Target::root:
-        ready = setUpGivenWindow(run, virtualRoot(run.display, run.screen), true, &error);
-        break;
-    case Target::fullscreen:
-        ready = setUpFullscreen(run, &error);
-        break;
-    case Target::window:
-        ready = setUpOwnWindow(run, &error);
-        break;
+        case Target::windowId:
+            ready = setUpGivenWindow(run, options.windowId, false, &error);
+            break;
+        case Target::root:
+            ready = setUpGivenWindow(run, virtualRoot(run.display, run.screen), true, &error);
+            break;
+        case Target::fullscreen:
+            ready = setUpFullscreen(run, &error);
+            break;
+        case Target::window:
+            ready = setUpOwnWindow(run, &error);
+            break;
     }
     const int status = ready ? frameLoop(run) : fail(error);
     closeRun(run);

@@ -32,40 +32,60 @@ DisplayExtensions queryExtensions(Display* display) {
     return extensions;
 }
 
-SaverWindow::SaverWindow(Display* display, DisplayExtensions& extensions,
-                         const WindowShape& shape, Pixels desktop, const CoolingMap& cooling)
+SaverWindow::SaverWindow(Display* display, DisplayExtensions& extensions, const WindowShape& shape,
+                         Pixels desktop, const CoolingMap& cooling)
     : display_(display),
       extensions_(extensions),
       shape_(shape),
       desktop_(std::move(desktop)),
       cooling_(cooling),
       effect_(std::make_unique<BurnEffect>()),
-      frame_(kFramePixels, 0),
       convert_(chooseWindowConverter(shape.format)),
       view_(viewOf(shape.width, shape.height)) {
     mapped = shape.viewable;
     gc_ = XCreateGC(display_, shape_.window, 0, nullptr);
-    createPresentation();
+    renderFormat_ = extensions_.render ? XRenderFindVisualFormat(display_, shape_.visual) : nullptr;
+    const PixelFormat& format = shape_.format;
+    direct_ = format.depth == 24 && format.bitsPerPixel == 32 && format.redMask == 0xff0000 &&
+              format.greenMask == 0xff00 && format.blueMask == 0xff && renderFormat_ != nullptr;
+    if (direct_) {
+        createImage(kFrameWidth, kFrameHeight);
+        // A row of the image is a row of the frame, or the effect cannot draw into it.
+        direct_ = image_ != nullptr && image_->bytes_per_line == kFrameWidth * 4;
+        if (!direct_) {
+            destroyImage();
+        }
+    }
+    if (!direct_) {
+        frame_.assign(kFramePixels, 0);
+    }
+    createScaling();
 }
 
 SaverWindow::~SaverWindow() {
-    destroyPresentation();
+    destroyScaling();
+    destroyImage();
     if (gc_ != nullptr) {
         XFreeGC(display_, gc_);
     }
 }
 
 void SaverWindow::restart() {
+    if (frame() == nullptr) {
+        return;
+    }
     effect_ = std::make_unique<BurnEffect>();
-    effect_->init(frame_.data(), DesktopPixels(desktop_.width, desktop_.height,
-                                               desktop_.bytes.data()),
+    effect_->init(frame(), DesktopPixels(desktop_.width, desktop_.height, desktop_.bytes.data()),
                   cooling_);
     frameNumber_ = -1;
 }
 
 void SaverWindow::showNextFrame() {
+    if (image_ == nullptr) {
+        return;
+    }
     if (frameNumber_ >= 0) {
-        effect_->renderFrame(frame_.data());
+        effect_->renderFrame(frame());
     }
     ++frameNumber_;
     putFrame();
@@ -83,28 +103,23 @@ void SaverWindow::resize(int width, int height) {
     }
     shape_.width = width;
     shape_.height = height;
-    destroyPresentation();
+    destroyScaling();
+    if (!direct_) {
+        destroyImage();
+    }
     view_ = viewOf(width, height);
-    createPresentation();
+    createScaling();
 }
 
-void SaverWindow::createPresentation() {
-    const int depth = shape_.format.depth;
-    const bool scaled = view_.scaled();
-    XRenderPictFormat* format =
-        extensions_.render && scaled ? XRenderFindVisualFormat(display_, shape_.visual) : nullptr;
-    clientScaled_ = scaled && format == nullptr;
-    // The image holds the frame's box, or the whole window when the client scales.
-    const int width = clientScaled_ ? view_.windowWidth : view_.box.width;
-    const int height = clientScaled_ ? view_.windowHeight : view_.box.height;
+void SaverWindow::createImage(int width, int height) {
+    const auto depth = static_cast<unsigned>(shape_.format.depth);
     if (extensions_.sharedMemory) {
-        image_ = XShmCreateImage(display_, shape_.visual, static_cast<unsigned>(depth), ZPixmap,
-                                 nullptr, &segment_, static_cast<unsigned>(width),
-                                 static_cast<unsigned>(height));
+        image_ = XShmCreateImage(display_, shape_.visual, depth, ZPixmap, nullptr, &segment_,
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height));
         if (image_ != nullptr) {
-            segment_.shmid = shmget(IPC_PRIVATE,
-                                    static_cast<std::size_t>(image_->bytes_per_line) * height,
-                                    IPC_CREAT | 0600);
+            segment_.shmid =
+                shmget(IPC_PRIVATE, static_cast<std::size_t>(image_->bytes_per_line) * height,
+                       IPC_CREAT | 0600);
             void* address = segment_.shmid >= 0 ? shmat(segment_.shmid, nullptr, 0) : nullptr;
             if (address != nullptr && address != reinterpret_cast<void*>(-1)) {
                 segment_.shmaddr = image_->data = static_cast<char*>(address);
@@ -132,9 +147,11 @@ void SaverWindow::createPresentation() {
         }
     }
     if (image_ == nullptr) {
-        image_ = XCreateImage(display_, shape_.visual, static_cast<unsigned>(depth), ZPixmap, 0,
-                              nullptr, static_cast<unsigned>(width),
-                              static_cast<unsigned>(height), 32, 0);
+        image_ = XCreateImage(display_, shape_.visual, depth, ZPixmap, 0, nullptr,
+                              static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+        if (image_ == nullptr) {
+            return;
+        }
         // The converters write least significant byte first; Xlib swaps for a server that
         // wants the other order.
         image_->byte_order = LSBFirst;
@@ -143,9 +160,29 @@ void SaverWindow::createPresentation() {
         image_->data = static_cast<char*>(
             std::calloc(static_cast<std::size_t>(image_->bytes_per_line) * height, 1));
     }
+}
+
+void SaverWindow::destroyImage() {
+    detachSharedMemory();
+    if (image_ != nullptr) {
+        XDestroyImage(image_);
+        image_ = nullptr;
+    }
+}
+
+void SaverWindow::createScaling() {
+    const bool scaled = view_.scaled();
+    XRenderPictFormat* format = scaled ? renderFormat_ : nullptr;
+    clientScaled_ = scaled && format == nullptr;
+    if (!direct_) {
+        // The image holds the frame's box, or the whole window when the client scales.
+        createImage(clientScaled_ ? view_.windowWidth : view_.box.width,
+                    clientScaled_ ? view_.windowHeight : view_.box.height);
+    }
     if (format != nullptr) {
-        pixmap_ = XCreatePixmap(display_, shape_.window, static_cast<unsigned>(width),
-                                static_cast<unsigned>(height), static_cast<unsigned>(depth));
+        pixmap_ = XCreatePixmap(display_, shape_.window, static_cast<unsigned>(view_.box.width),
+                                static_cast<unsigned>(view_.box.height),
+                                static_cast<unsigned>(shape_.format.depth));
         XRenderPictureAttributes attributes{};
         attributes.repeat = extensions_.renderPad ? RepeatPad : RepeatNone;
         pixmapPicture_ = XRenderCreatePicture(display_, pixmap_, format, CPRepeat, &attributes);
@@ -163,7 +200,7 @@ void SaverWindow::createPresentation() {
     }
 }
 
-void SaverWindow::destroyPresentation() {
+void SaverWindow::destroyScaling() {
     if (windowPicture_ != 0) {
         XRenderFreePicture(display_, windowPicture_);
         windowPicture_ = 0;
@@ -175,11 +212,6 @@ void SaverWindow::destroyPresentation() {
     if (pixmap_ != 0) {
         XFreePixmap(display_, pixmap_);
         pixmap_ = 0;
-    }
-    detachSharedMemory();
-    if (image_ != nullptr) {
-        XDestroyImage(image_);
-        image_ = nullptr;
     }
 }
 
@@ -202,31 +234,33 @@ void SaverWindow::putFrame() {
     if (image_ == nullptr) {
         return;
     }
+    const FrameBox& box = view_.box;
     auto* data = reinterpret_cast<uint8_t*>(image_->data);
     const std::size_t pitch = static_cast<std::size_t>(image_->bytes_per_line);
     if (clientScaled_) {
         for (int y = 0; y < view_.windowHeight; ++y) {
-            const uint32_t* source = frame_.data() + samples_.rows[y] * kFrameWidth;
+            const uint32_t* source = frame() + samples_.rows[y] * kFrameWidth;
             for (int x = 0; x < view_.windowWidth; ++x) {
                 scaledRow_[x] = source[samples_.columns[x]];
             }
             convert_(scaledRow_.data(), data + y * pitch, view_.windowWidth);
         }
-    } else {
-        const FrameBox& box = view_.box;
+    } else if (!direct_) {
         for (int y = 0; y < box.height; ++y) {
-            convert_(frame_.data() + (box.top + y) * kFrameWidth + box.left, data + y * pitch,
-                     box.width);
+            convert_(frame() + (box.top + y) * kFrameWidth + box.left, data + y * pitch, box.width);
         }
     }
+    // The image's part that the window shows: the box of a whole frame, or all of it.
+    const int left = direct_ ? box.left : 0;
+    const int top = direct_ ? box.top : 0;
+    const auto width = static_cast<unsigned>(clientScaled_ ? view_.windowWidth : box.width);
+    const auto height = static_cast<unsigned>(clientScaled_ ? view_.windowHeight : box.height);
     const Drawable target = pixmap_ != 0 ? pixmap_ : shape_.window;
-    const auto width = static_cast<unsigned>(image_->width);
-    const auto height = static_cast<unsigned>(image_->height);
     if (shared_) {
-        XShmPutImage(display_, target, gc_, image_, 0, 0, 0, 0, width, height, True);
+        XShmPutImage(display_, target, gc_, image_, left, top, 0, 0, width, height, True);
         pendingCompletion_ = true;
     } else {
-        XPutImage(display_, target, gc_, image_, 0, 0, 0, 0, width, height);
+        XPutImage(display_, target, gc_, image_, left, top, 0, 0, width, height);
     }
     if (pixmap_ != 0) {
         XRenderComposite(display_, PictOpSrc, pixmapPicture_, None, windowPicture_, 0, 0, 0, 0, 0,

@@ -66,8 +66,15 @@ public:
     bool obscured = false;
 
 private:
-    void createPresentation();
-    void destroyPresentation();
+    // The image the frame goes through, of the given size, in shared memory where it can be.
+    void createImage(int width, int height);
+    void destroyImage();
+    // What scales the frame's box to the window: a pixmap and RENDER, or the samples.
+    void createScaling();
+    void destroyScaling();
+    uint32_t* frame() {
+        return direct_ ? reinterpret_cast<uint32_t*>(image_->data) : frame_.data();
+    }
     void putFrame();
 
     Display* display_;
@@ -76,10 +83,15 @@ private:
     Pixels desktop_;
     CoolingMap cooling_;
     std::unique_ptr<BurnEffect> effect_;
+    // The frame, unless the effect draws it straight into the image (direct_).
     std::vector<uint32_t> frame_;
-    int64_t frameNumber_ = -1;  // the frame in frame_, -1 before restart()
+    int64_t frameNumber_ = -1;  // the frame drawn last, -1 before restart()
 
     RowConverter convert_ = nullptr;
+    // The window takes the frame's own pixels and the server scales: the image is the whole
+    // frame, the effect draws into it, and only the box is sent.
+    bool direct_ = false;
+    XRenderPictFormat* renderFormat_ = nullptr;
     FrameView view_;
     GC gc_ = nullptr;
     XImage* image_ = nullptr;

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <utility>
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -275,8 +274,8 @@ std::vector<Monitor> monitorsOf(Display* display, int screen) {
             XRRFreeMonitors(info);
         }
     }
-    // A server whose screens Xinerama joins may give RandR only its first one (Xephyr and
-    // Xnest with +xinerama): the list that knows more monitors wins.
+    // A server whose screens are joined by Xinerama itself (Xephyr +xinerama) gives RandR
+    // one monitor of the first screen's size; its Xinerama heads are then the true ones.
     std::vector<Monitor> heads;
     if (XineramaQueryExtension(display, &eventBase, &errorBase) != 0 &&
         XineramaIsActive(display) != 0) {
@@ -296,7 +295,7 @@ std::vector<Monitor> monitorsOf(Display* display, int screen) {
         }
     }
     if (heads.size() > monitors.size()) {
-        monitors = std::move(heads);
+        monitors = heads;
     }
     if (monitors.empty()) {
         monitors.push_back({0, 0, DisplayWidth(display, screen), DisplayHeight(display, screen)});

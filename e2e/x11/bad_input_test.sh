@@ -46,4 +46,6 @@ for entry in "${cases[@]}"; do
     e2e_log "$name: $(cat "$E2E_DIR/err")"
 done
 e2e_expect_eq "programs left running" "" "$(x11_program_pids)"
+"$E2E_WINE/xvfb" stop "$eightBitPid"
+unset "E2E_PIDS[eight-bit]"
 e2e_log "passed"

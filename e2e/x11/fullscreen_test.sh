@@ -12,7 +12,7 @@ desktop=$E2E_DIR/desktop.png
 x11_desktop "$desktop"
 e2e_set_root_picture "$desktop"
 xdotool mousemove 500 400
-before=$(xwininfo -root -children | grep -c '^ *0x')
+before=$(x11_top_windows)
 
 # The program covers the screen: a window of its own, the screen's size, over the root.
 covered() { (($(xwininfo -root -children | grep -c ' 1024x768+0+0 ') > 0)); }
@@ -31,7 +31,8 @@ for entry in "${cases[@]}"; do
     way=${entry%%|*}
     x11_start fullscreen --fullscreen
     e2e_poll 10 covered || e2e_fail "$way: no window over the screen"
-    x11_wait_screen 10 x11_shows "$desktop" "$screen" || e2e_fail "the screen does not show the desktop"
+    x11_wait_screen 10 x11_shows "$desktop" "$screen" ||
+        e2e_fail "$way: the screen does not show the desktop"
     if [[ $way == "pointer move" ]]; then
         x11_keep_screen early
         x11_wait_screen 20 x11_burns "$desktop" "$screen" || e2e_fail "the desktop does not burn"
@@ -42,6 +43,6 @@ for entry in "${cases[@]}"; do
     e2e_wait_exit fullscreen 5
     e2e_expect_eq "$way: exit status" 0 "$E2E_STATUS"
     e2e_expect_eq "$way: top-level windows after it" "$before" \
-        "$(xwininfo -root -children | grep -c '^ *0x')"
+        "$(x11_top_windows)"
 done
 e2e_log "passed"

@@ -21,13 +21,15 @@ convert "$expected" -filter Triangle -resize 1280x960 "$scaled"
 # AE of the read-back against REFERENCE, within FUZZ.
 readBack() {
     local window=$1 reference=$2 fuzz=$3 file=$4 differing
-    import -window "$window" "$file" 2>/dev/null || return 1
+    x11_import -window "$window" "$file" || return 1
     differing=$(compare -metric AE -fuzz "$fuzz" "$reference" "$file" null: 2>&1) || true
     echo "$differing" >"$file.differing"
     [[ $differing == 0 ]]
 }
+# Scaled, the frame is not the computed one to the pixel: RENDER filters bilinearly, and the
+# client-side fallback takes the nearest pixel, which steps the flames' fine edges.
 scaledBack() {
-    import -window "$1" "$2" 2>/dev/null && (($(x11_changed "$scaled" "$2" 1280x960+0+0) <= 20))
+    x11_import -window "$1" "$2" && (($(x11_changed "$scaled" "$2" 1280x960+0+0) <= 80))
 }
 
 # name | screen | server arguments | fuzz
@@ -44,11 +46,13 @@ for entry in "${cases[@]}"; do
     read -r DISPLAY xvfb <<<"$started"
     export DISPLAY
     E2E_XVFB_PID=$xvfb
-    window=$(x11_fixture_window window --colour ff00ff 1024x768+0+0)
+    x11_fixture_window window --colour ff00ff 1024x768+0+0
+    window=$X11_WINDOW
     x11_start program --window-id "$window" --desktop "$picture" --hold-frame "$held"
     shot=$E2E_DIR/$(tr ' ' '-' <<<"$name").png
     e2e_poll 20 readBack "$window" "$expected" "$fuzz" "$shot" ||
-        e2e_fail "$name: the window does not show frame $held ($(cat "$shot.differing") pixels differ, $shot)"
+        e2e_fail "$name: the window does not show frame $held" \
+            "($(cat "$shot.differing") pixels differ, $shot)"
     if [[ $size == *x24 ]]; then
         xdotool windowsize "$window" 1280 960
         e2e_poll 10 scaledBack "$window" "$shot" ||

@@ -31,13 +31,17 @@
 #                            wait until none of those processes exists any more
 #   x11_fixture ARGS..       the test's helper program ($VARNOLT_X11_FIXTURE)
 #   x11_fixture_window NAME ARGS..
-#                            x11_fixture window ARGS in the background; prints the window's id
+#                            x11_fixture window ARGS in the background as $E2E_PIDS[NAME]; sets
+#                            $X11_WINDOW to the window's id
+#   x11_top_windows          how many windows the root has as children
 # Looking
 #   x11_changed FILE-A FILE-B REGION
 #                            per mille of REGION's pixels that differ by more than 6 %
 #   x11_wait_screen SECONDS TEST ARGS..
 #                            take screenshots ($E2E_DIR/screen.png) until TEST ARGS.. FILE
 #                            succeeds on one
+#   x11_magenta_pixels FILE  how many pixels of FILE are magenta (within 8 %): the colour of the
+#                            tests' own windows, which no desktop or flame shows
 #   x11_keep_screen NAME     keep that screenshot as $E2E_DIR/NAME.png (and in $VARNOLT_E2E_OUT)
 #   x11_shows DESKTOP MONITOR FILE
 #                            FILE shows DESKTOP on MONITOR (WxH+X+Y) but for the first sparks
@@ -54,6 +58,7 @@ X11_BIN=""
 X11_HOME=""
 X11_RUN_AS=()
 X11_WATCH_LINE=0
+X11_WINDOW=""
 X11_SAMPLE=$E2E_ROOT/samples/desktop.png
 
 x11__cleanup() {
@@ -118,7 +123,8 @@ x11_desktop() {
     convert "$X11_SAMPLE" -background 'rgb(20,40,70)' -extent "1024x$height" \
         \( -size "$((width - 1024))x$height" gradient:'rgb(30,90,60)-rgb(200,170,60)' \
         -fill 'rgb(230,230,240)' -draw "rectangle 60,60 $((width - 1024 - 60)),200" \
-        -fill 'rgb(120,30,60)' -draw "circle $(((width - 1024) / 2)),$((height / 2)) $(((width - 1024) / 2 + 150)),$((height / 2))" \) \
+        -fill 'rgb(120,30,60)' -draw "circle $(((width - 1024) / 2)),$((height / 2))
+            $(((width - 1024) / 2 + 150)),$((height / 2))" \) \
         +append "$file"
 }
 
@@ -191,16 +197,9 @@ x11_gfx_pid() {
 }
 
 x11_program_pids() {
-    local proc
     [[ -n $X11_PROGRAM ]] || return 0
-    for proc in /proc/[0-9]*; do
-        # The program itself, or a script of that name under its interpreter.
-        [[ $(readlink "$proc/exe" 2>/dev/null) == "$X11_PROGRAM" ]] ||
-            { tr '\0' '\n' <"$proc/cmdline" | head -n 2 | grep -qxF "$X11_PROGRAM"; } 2>/dev/null ||
-            continue
-        echo "${proc#/proc/}"
-    done
-    return 0
+    # One process for the lot: the tests poll this while the program's first frames go by.
+    pgrep -x -f "$X11_PROGRAM( .*)?" || true
 }
 
 x11__count_is() {
@@ -246,11 +245,24 @@ x11__has_output() {
 x11_fixture_window() {
     local name=$1
     shift
-    x11_fixture window "$@" </dev/null >"$E2E_DIR/$name.id" 2>"$E2E_DIR/$name.err" &
+    [[ -x ${VARNOLT_X11_FIXTURE:-} ]] || e2e_fail "VARNOLT_X11_FIXTURE does not name the fixture"
+    rm -f "$E2E_DIR/$name.id"
+    # The fixture itself in the background, not a subshell around it: its id is what ends it.
+    "$VARNOLT_X11_FIXTURE" window "$@" </dev/null >"$E2E_DIR/$name.id" 2>"$E2E_DIR/$name.err" &
     E2E_PIDS[$name]=$!
     e2e_poll 10 x11__has_output "$E2E_DIR/$name.id" ||
         e2e_fail "no window from x11_fixture window $*: $(cat "$E2E_DIR/$name.err")"
-    head -n 1 "$E2E_DIR/$name.id"
+    X11_WINDOW=$(head -n 1 "$E2E_DIR/$name.id")
+    [[ $X11_WINDOW =~ ^0x[0-9a-f]+$ ]] || e2e_fail "x11_fixture window $* printed '$X11_WINDOW'"
+}
+
+# import without a window to read waits for a click: never let it.
+x11_import() {
+    timeout 10 import "$@" 2>/dev/null
+}
+
+x11_top_windows() {
+    xwininfo -root -children | awk '/^ *0x/ { n++ } END { print n + 0 }'
 }
 
 x11_changed() {
@@ -262,13 +274,18 @@ x11_changed() {
 }
 
 x11__screen_passes() {
-    import -window root "$E2E_DIR/screen.png" 2>/dev/null && "$@" "$E2E_DIR/screen.png"
+    x11_import -window root "$E2E_DIR/screen.png" && "$@" "$E2E_DIR/screen.png"
 }
 
 x11_wait_screen() {
     local seconds=$1
     shift
     e2e_poll "$seconds" x11__screen_passes "$@"
+}
+
+x11_magenta_pixels() {
+    convert "$1" -fuzz 8% -fill black +opaque 'rgb(255,0,255)' -fill white \
+        -opaque 'rgb(255,0,255)' -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
 x11_keep_screen() {
@@ -292,10 +309,11 @@ x11__regions() {
 
 x11_shows() {
     x11__regions "$2"
-    # A scaled monitor's bilinear filter softens edges: a few per mille may differ there.
-    (($(x11_changed "$1" "$3" "$2") <= 30)) &&
-        (($(x11_changed "$1" "$3" "$X11_LEFT") <= 10)) &&
-        (($(x11_changed "$1" "$3" "$X11_RIGHT") <= 10))
+    # The first sparks and a scaled monitor's softened edges differ: 60 per mille is about 4 s
+    # into the burn, where any other picture differs in most of its pixels.
+    (($(x11_changed "$1" "$3" "$X11_LEFT") <= 10)) &&
+        (($(x11_changed "$1" "$3" "$X11_RIGHT") <= 10)) &&
+        (($(x11_changed "$1" "$3" "$2") <= 60))
 }
 
 x11_burns() {

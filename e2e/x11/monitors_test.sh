@@ -39,11 +39,11 @@ x11_wait_no_program "${programs[@]}" 5
 x11_daemon_log_clean
 
 # Standalone: the same desktop, no daemon.
-before=$(xwininfo -root -children | grep -c '^ *0x')
+before=$(x11_top_windows)
 x11_start fullscreen --fullscreen
 watchBothBurn fullscreen
 xdotool mousemove_relative 40 30
 e2e_wait_exit fullscreen 5
 e2e_expect_eq "exit status after a pointer move" 0 "$E2E_STATUS"
-e2e_expect_eq "top-level windows after it" "$before" "$(xwininfo -root -children | grep -c '^ *0x')"
+e2e_expect_eq "top-level windows after it" "$before" "$(x11_top_windows)"
 e2e_log "passed"

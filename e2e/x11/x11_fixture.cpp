@@ -9,7 +9,9 @@
 //       _SCREENSAVER_SCREENSHOT, as the daemon and its settings dialog do.
 //   x11_fixture first-frame WINDOW PROGRAM ARGS..
 //       starts PROGRAM (which draws into WINDOW) and prints the milliseconds until the middle
-//       of WINDOW first changes, then ends it with SIGTERM; for the measure script.
+//       of WINDOW first changes, and then how many times a second it changes over the next
+//       2 s (the frames a second, while the fire is there), then ends it with SIGTERM; for the
+//       measure script.
 //   x11_fixture wallpaper PICTURE
 //       puts PICTURE, the screen's size, into a pixmap kept after the fixture ends and names it
 //       in the root's _XROOTPMAP_ID and ESETROOT_PMAP_ID, as wallpaper setters do; the screen
@@ -199,19 +201,20 @@ int holdWindow(int argc, char** argv) {
     return 0;
 }
 
-// The 16 x 16 pixels in the middle of the window, as the server holds them.
+// The middle quarter of the window (half its width and height), as the server holds it.
 std::vector<unsigned long> middleOf(Display* display, Window window) {
     XWindowAttributes attributes{};
     XGetWindowAttributes(display, window, &attributes);
-    const int side = 16;
+    const int width = attributes.width / 2;
+    const int height = attributes.height / 2;
     std::vector<unsigned long> pixels;
-    XImage* image = XGetImage(display, window, (attributes.width - side) / 2,
-                              (attributes.height - side) / 2, side, side, AllPlanes, ZPixmap);
+    XImage* image =
+        XGetImage(display, window, width / 2, height / 2, width, height, AllPlanes, ZPixmap);
     if (image == nullptr) {
         return pixels;
     }
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             pixels.push_back(XGetPixel(image, x, y));
         }
     }
@@ -243,8 +246,10 @@ int timeFirstFrame(int argc, char** argv) {
         return fail("first-frame: cannot start the program");
     }
     double elapsedMs = -1;
+    std::vector<unsigned long> last = before;
     while (Clock::now() - start < std::chrono::seconds(10)) {
-        if (middleOf(display.get(), window) != before) {
+        last = middleOf(display.get(), window);
+        if (last != before) {
             elapsedMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             break;
         }
@@ -253,12 +258,23 @@ int timeFirstFrame(int argc, char** argv) {
         }
         usleep(500);
     }
+    // Read far more often than frames come, so that each one is seen once.
+    int changes = 0;
+    const Clock::time_point counting = Clock::now();
+    while (elapsedMs >= 0 && Clock::now() - counting < std::chrono::seconds(2)) {
+        std::vector<unsigned long> now = middleOf(display.get(), window);
+        if (now != last) {
+            ++changes;
+            last = std::move(now);
+        }
+        usleep(1000);
+    }
     kill(program, SIGTERM);
     waitpid(program, nullptr, 0);
     if (elapsedMs < 0) {
         return fail("first-frame: the window did not change within 10 s");
     }
-    std::printf("%.1f\n", elapsedMs);
+    std::printf("%.1f %.1f\n", elapsedMs, changes / 2.0);
     return 0;
 }
 

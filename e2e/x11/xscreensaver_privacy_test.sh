@@ -16,7 +16,7 @@ secret=400x300+40+60
 shown=$E2E_DIR/shown.png
 convert "$X11_SAMPLE" -negate "$shown"
 e2e_set_root_picture "$shown"
-x11_fixture_window secret --colour ff00ff "$secret" >/dev/null
+x11_fixture_window secret --colour ff00ff "$secret"
 wallpaper=$E2E_DIR/wallpaper.png
 convert -size 1024x768 gradient:'rgb(40,70,120)-rgb(180,120,60)' \
     -fill 'rgb(240,240,230)' -draw 'rectangle 100,100 500,300' \
@@ -24,15 +24,10 @@ convert -size 1024x768 gradient:'rgb(40,70,120)-rgb(180,120,60)' \
 x11_fixture wallpaper "$wallpaper"
 x11_start_daemon nograb
 
-# How many magenta pixels FILE has: the secret window's colour, which nothing else shows.
-secretPixels() {
-    convert "$1" -fuzz 8% -fill black +opaque 'rgb(255,0,255)' -fill white -opaque 'rgb(255,0,255)' \
-        -format '%[fx:int(mean*w*h+0.5)]' info:
-}
 # Passes on a screen that shows PICTURE and has no pixel of the secret window.
 showsOnly() {
     local picture=$1 file=$2 leaked
-    leaked=$(secretPixels "$file")
+    leaked=$(x11_magenta_pixels "$file")
     ((leaked == 0)) || e2e_fail "$leaked pixels of the secret window on the screen ($file)"
     x11_shows "$picture" "$screen" "$file" && (($(x11_changed "$picture" "$file" "$secret") <= 5))
 }
@@ -45,7 +40,10 @@ watchRun() {
     x11_wait_programs 1 10 >/dev/null
     x11_wait_screen 10 showsOnly "$picture" || e2e_fail "the screen does not show $name"
     x11_keep_screen "$name"
-    burnsWithoutSecret() { showsOnly "$picture" "$1" >/dev/null || true; x11_burns "$picture" "$screen" "$1"; }
+    burnsWithoutSecret() {
+        showsOnly "$picture" "$1" || true
+        x11_burns "$picture" "$screen" "$1"
+    }
     x11_wait_screen 20 burnsWithoutSecret || e2e_fail "$name does not burn"
     x11_keep_screen "$name-burning"
     x11_command -deactivate

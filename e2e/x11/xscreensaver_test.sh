@@ -37,7 +37,9 @@ second=$(x11_wait_programs 1 10)
 x11_command -select 2
 x11_wait_watch '^RUN 2$' 10
 x11_wait_no_program "$second" 5
-sigtermLogged() { grep -q "child pid $second (.*) exited normally with SIGTERM" "$E2E_DIR/daemon.log"; }
+sigtermLogged() {
+    grep -q "child pid $second (.*) exited normally with SIGTERM" "$E2E_DIR/daemon.log"
+}
 e2e_poll 10 sigtermLogged || e2e_fail "the daemon logged no SIGTERM ending of $second"
 
 # Back to varnolt, then the graphics process dies: its windows go, and the program with them.

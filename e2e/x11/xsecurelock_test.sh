@@ -14,7 +14,8 @@ e2e_set_root_picture "$desktop"
 screen=1024x768+0+0
 
 # The locker runs as the test's user; it would only ask for a password, which nobody types.
-XSECURELOCK_SAVER=$X11_PROGRAM xsecurelock </dev/null >"$E2E_DIR/locker.out" 2>"$E2E_DIR/locker.err" &
+XSECURELOCK_SAVER=$X11_PROGRAM xsecurelock </dev/null >"$E2E_DIR/locker.out" \
+    2>"$E2E_DIR/locker.err" &
 E2E_PIDS[locker]=$!
 program=$(x11_wait_programs 1 10)
 tr '\0' ' ' <"/proc/$program/cmdline" | grep -q -- ' -root ' || e2e_fail "no -root for the saver"

@@ -66,8 +66,8 @@ Pixels fitPicture(const PictureFile& picture, Fit fit) {
                      picture.fullWidth(), picture.fullHeight(), fit);
 }
 
-Pixels fitPixels(const unsigned char* pixels, int width, int height, int fullWidth,
-                 int fullHeight, Fit fit, const FrameBox& box) {
+Pixels fitPixels(const unsigned char* pixels, int width, int height, int fullWidth, int fullHeight,
+                 Fit fit, const FrameBox& box) {
     Pixels frame{kFrameWidth, kFrameHeight,
                  std::vector<unsigned char>(static_cast<std::size_t>(kFramePixels) * 3, 0)};
     if (width <= 0 || height <= 0 || fullWidth <= 0 || fullHeight <= 0) {

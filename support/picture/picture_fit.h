@@ -44,8 +44,8 @@ Pixels fitPicture(const PictureFile& picture, Fit fit);
 // The same for width x height pixels of a picture whose full size is fullWidth x fullHeight,
 // scaled into box of the black frame (contain: inside it, centred; cover: filling it, its
 // middle kept). Pixels that need no scaling are copied as they are.
-Pixels fitPixels(const unsigned char* pixels, int width, int height, int fullWidth,
-                 int fullHeight, Fit fit, const FrameBox& box = FrameBox{});
+Pixels fitPixels(const unsigned char* pixels, int width, int height, int fullWidth, int fullHeight,
+                 Fit fit, const FrameBox& box = FrameBox{});
 
 // Resamples src into dst's size (both 3 bytes a pixel, the same byte order).
 void resizePixels(const Pixels& src, Pixels* dst);

@@ -27,8 +27,8 @@ TEST(FrameView, ShowsWhereAPictureOfTheWindowsShapeLands) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const FrameView view = viewOf(c.width, c.height);
-        EXPECT_EQ(view.box, c.box) << view.box.left << "," << view.box.top << " "
-                                   << view.box.width << "x" << view.box.height;
+        EXPECT_EQ(view.box, c.box) << view.box.left << "," << view.box.top << " " << view.box.width
+                                   << "x" << view.box.height;
         EXPECT_EQ(view.scaled(), c.scaled);
     }
 }
@@ -45,8 +45,8 @@ TEST(FrameView, TheTransformMapsTheWindowOntoTheBox) {
 }
 
 TEST(FrameView, NearestSamplesStayInsideTheBoxAndCoverIt) {
-    for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{565, 317},
-                                        std::pair{1080, 1920}, std::pair{3, 2}}) {
+    for (const auto& [width, height] :
+         {std::pair{1920, 1080}, std::pair{565, 317}, std::pair{1080, 1920}, std::pair{3, 2}}) {
         SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
         const FrameView view = viewOf(width, height);
         const NearestSamples samples = nearestSamplesOf(view);
