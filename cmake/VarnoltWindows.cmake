@@ -6,6 +6,9 @@
 # The AVX2 kernels' guard against aligned moves into a stack that Windows aligns to 16 bytes
 # only: support/simd/simd_target.h says why it is this flag.
 add_compile_options(-Wa,-muse-unaligned-vector-move)
+# The linker's default stamps each program with the time of its link; without it two builds
+# of one commit give the same files.
+add_link_options(-Wl,--no-insert-timestamp)
 # Speed is measured natively; Debian ships no Google Benchmark for MinGW.
 set(VARNOLT_BENCHMARKS OFF)
 # Debian ships GoogleTest for MinGW only as sources: build them with the project, which

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows programs for i686 and x86_64 (Release) and makes the release packages:
-# varnolt-VERSION-win32.zip, varnolt-VERSION-win64.zip and varnolt-VERSION-setup.exe.
+# varnolt-VERSION-win32.zip, varnolt-VERSION-win64.zip and varnolt-VERSION-setup.exe, and then
+# the Debian package (scripts/package-deb.sh).
 #
 #   scripts/package.sh [OUT_DIR]
 #
@@ -8,6 +9,8 @@
 # as scripts/cross-test.sh uses (BUILD_ROOT/mingw-i686 and mingw-x86_64, BUILD_ROOT being
 # $VARNOLT_BUILD_DIR or build/), so after the cross tests nothing is built again.
 # VARNOLT_CROSS_JOBS sets the build's parallelism (all processors).
+# Two runs on one commit give the same bytes: every time inside the packages is
+# SOURCE_DATE_EPOCH's, the commit's time unless it is set.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -16,6 +19,9 @@ out=$(realpath -m "${1:-$root/out/packages}")
 jobs=${VARNOLT_CROSS_JOBS:-$(nproc)}
 
 bash "$root/scripts/setup.sh"
+
+SOURCE_DATE_EPOCH=$(bash "$root/scripts/source-date-epoch.sh")
+export SOURCE_DATE_EPOCH
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
@@ -52,8 +58,11 @@ for arch in i686 x86_64; do
     "$arch-w64-mingw32-strip" -o "$stage/Varnolt.scr" "$build/saver/Varnolt.scr"
     "$arch-w64-mingw32-strip" -o "$stage/Varnolt.dll" "$build/renderer/Varnolt.dll"
     cp "$build/packaging/README.txt" "$build/packaging/LICENSE.txt" "$stage/"
-    touch -r "$build/renderer/Varnolt.dll" "$stage"/*
-    (cd "$stage" && zip -q -X "$scratch/$name.zip" Varnolt.scr Varnolt.dll README.txt LICENSE.txt)
+    # The zip keeps each file's mode and time, the time as local time; the setup the time.
+    chmod 644 "$stage"/*
+    touch -d "@$SOURCE_DATE_EPOCH" "$stage"/*
+    (cd "$stage" && TZ=UTC zip -q -X "$scratch/$name.zip" Varnolt.scr Varnolt.dll README.txt \
+        LICENSE.txt)
 done
 
 step "varnolt-$version-setup.exe"
@@ -64,5 +73,8 @@ makensis -V2 -NOCD -DVERSION="$version" -DPROGRAMS32="$scratch/win32" \
 for file in "varnolt-$version-win32.zip" "varnolt-$version-win64.zip" "varnolt-$version-setup.exe"; do
     mv -f "$scratch/$file" "$out/$file"
 done
+
+bash "$root/scripts/package-deb.sh" "$out"
+
 step "packages in $out"
-(cd "$out" && ls -l "varnolt-$version"-*)
+(cd "$out" && ls -l "varnolt-$version"-* varnolt_"$version"_*.deb)

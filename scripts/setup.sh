@@ -15,6 +15,9 @@ packages=(
   xscreensaver
   xscreensaver-data
   xsecurelock
+  dpkg-dev
+  lintian
+  libxml2-utils
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -3,7 +3,7 @@
 # and static checks, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer with
 # long burns of odd-sized pictures, the fuzz programs for a bounded time, and both Windows builds
 # with their unit and end-to-end tests under Wine, and the release packages with their tests
-# under Wine.
+# under Wine and, for the Debian package, under a real xscreensaver daemon.
 #
 # Each build is a preset of CMakePresets.json, in BUILD_ROOT/PRESET; BUILD_ROOT is
 # $VARNOLT_BUILD_DIR, else build/ in the checkout, where the presets put their folders.
@@ -54,4 +54,5 @@ started=$(date +%s)
 bash "$root/scripts/package.sh" "$build/packages"
 VARNOLT_PACKAGES="$build/packages" ctest --preset package --test-dir "$build/mingw-x86_64" \
   -j "$jobs"
+VARNOLT_PACKAGES="$build/packages" ctest --preset package --test-dir "$build/native"
 echo "packages made and tested in $(($(date +%s) - started)) s"
