@@ -69,11 +69,6 @@ void doEvents();
 // A message box with an OK button and no icon, captioned with the application's title; returns
 // when the user has closed it.
 void messageBox(const wchar_t* applicationTitle, const wchar_t* text);
-// Starts the program file at path as a new process with no arguments, shown normally
-// (SW_SHOWNORMAL), without waiting for it. Given a job, the process is placed in it before it
-// runs its first instruction; a job that refuses it leaves it running outside. Given started,
-// it receives a handle of the started process, which the caller closes.
-bool startProgram(const std::wstring& path, HANDLE job = nullptr, HANDLE* started = nullptr);
 // The path as a new process can be started from: the path itself while it is shorter than
 // MAX_PATH, else its short form (8.3 names), which must be shorter too; empty when neither is.
 std::wstring startablePath(const std::wstring& path);

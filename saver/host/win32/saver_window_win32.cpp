@@ -7,6 +7,7 @@
 #include "form_numbers.h"
 #include "host_values_win32.h"
 #include "process_lookup_win32.h"
+#include "program_start_win32.h"
 #include "renderer_contract.h"
 #include "saver_names.h"
 #include "saver_watch.h"
@@ -267,7 +268,7 @@ void Varnolt_S::startRenderer() {
         // Without a job the renderer starts as before, only untied.
         {"start the renderer",
          [&] {
-             const bool started = forms::startProgram(rendererPath, rendererJob, &rendererProcess);
+             const bool started = startProgramInJob(rendererPath, rendererJob, &rendererProcess);
              unstartable = !started && rendererPath.size() >= MAX_PATH;
              return started;
          }},
