@@ -15,7 +15,6 @@
 #include <system_error>
 #include <vector>
 
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -33,7 +32,9 @@
 #include "output_file.h"
 #include "picture_file.h"
 #include "picture_fit.h"
+#include "signal_death.h"
 #include "simd_level.h"
+#include "standard_descriptors.h"
 #include "webp_animation.h"
 #include "worker_threads.h"
 #include "y4m_stream.h"
@@ -74,13 +75,7 @@ void onStopSignal(int signo) {
 // killed by SIGPIPE, but without leaving temporary files behind.
 [[noreturn]] void endByClosedPipe() {
     tidyUp();
-    std::signal(SIGPIPE, SIG_DFL);
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
-    raise(SIGPIPE);
-    _exit(kExitSignalBase + SIGPIPE);
+    dieBySignal(SIGPIPE);
 }
 
 void installSignalHandlers() {
@@ -97,22 +92,6 @@ void installSignalHandlers() {
     // A closed pipe then shows as a write failing with EPIPE, after which the run tidies up
     // and ends by the signal itself.
     std::signal(SIGPIPE, SIG_IGN);
-}
-
-// A closed standard descriptor would be taken by the next file opened, and what is meant for
-// it would land in that file. /dev/null holds its place, opened the other way round so that
-// using it fails as it would have on the closed descriptor.
-bool openStandardDescriptors() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
-            continue;
-        }
-        int opened = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
-        if (opened != fd) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The effect takes VARNOLT_SIMD quietly, and a misspelt level would go unseen: the burn is the
@@ -486,7 +465,7 @@ int runBurn(const BurnOptions& options) {
 
 int main(int argc, char** argv) {
     using namespace varnolt;
-    if (!openStandardDescriptors()) {
+    if (!holdStandardDescriptors()) {
         std::fprintf(stderr, "varnolt-burn: cannot open /dev/null: %s\n", std::strerror(errno));
         return kExitWriteFailed;
     }
