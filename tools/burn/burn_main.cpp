@@ -476,8 +476,10 @@ int main(int argc, char** argv) {
         return kExitBadInput;
     }
     if (options.help || options.version) {
+        // The help is longer than stdio's buffer: a failed write shows in the error flag, not
+        // in the flush of what is left.
         std::fputs(options.help ? burnUsage() : (burnVersion() + "\n").c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : kExitWriteFailed;
+        return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : kExitWriteFailed;
     }
     warnOfUnknownSimdLevel();
     installSignalHandlers();
