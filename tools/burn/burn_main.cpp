@@ -30,6 +30,7 @@
 #include "gif_animation.h"
 #include "hash_lines.h"
 #include "output_file.h"
+#include "outputs_apart.h"
 #include "picture_file.h"
 #include "picture_fit.h"
 #include "signal_death.h"
@@ -187,52 +188,7 @@ void toRgb(const std::vector<uint32_t>& frame, Pixels* rgb) {
     }
 }
 
-struct NamedOutput {
-    const char* option;
-    const std::string& path;
-};
-
 std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
-// Refuses an output that is the picture, one of the frame files, or another output: writing
-// it would destroy what the run reads or what it wrote a moment before.
-bool checkOutputsApart(const std::vector<NamedOutput>& outputs, const FileIdentity* picture,
-                       const FrameFolder* folder, std::string* error) {
-    std::vector<std::pair<const NamedOutput*, OutputPlace>> seen;
-    for (const NamedOutput& out : outputs) {
-        FileIdentity identity;
-        const bool exists = identityOf(out.path, &identity);
-        if (exists && picture != nullptr && identity == *picture) {
-            *error = std::string(out.option) + " " + quoted(out.path) +
-                     " is the picture itself; an output may not replace what is burnt";
-            return false;
-        }
-        if (folder != nullptr && folder->holds(out.path)) {
-            *error = std::string(out.option) + " " + quoted(out.path) +
-                     " is a frame file of --out " + quoted(folder->dir());
-            return false;
-        }
-        const OutputPlace place = placeOf(out.path);
-        for (const auto& [other, otherPlace] : seen) {
-            FileIdentity otherIdentity;
-            const bool same =
-                (exists && identityOf(other->path, &otherIdentity) && otherIdentity == identity) ||
-                place == otherPlace;
-            if (same) {
-                *error = std::string(other->option) + " and " + out.option + " name one file, " +
-                         quoted(out.path);
-                return false;
-            }
-        }
-        seen.emplace_back(&out, place);
-    }
-    if (folder != nullptr && picture != nullptr && folder->holds(*picture)) {
-        *error = "the picture is one of the frame files in --out " + quoted(folder->dir()) +
-                 "; an output may not replace what is burnt";
-        return false;
-    }
-    return true;
-}
 
 // A picture larger than the frame that is no screenshot of a desktop: a camera's photo, or one
 // whose shape no screen or row of screens has (taller than wide, or wider than 32:9).
