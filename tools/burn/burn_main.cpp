@@ -3,9 +3,7 @@
 // line per frame.
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cinttypes>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,11 +13,12 @@
 #include <system_error>
 #include <vector>
 
-#include <signal.h>
 #include <unistd.h>
 
 #include "burn_effect.h"
 #include "burn_options.h"
+#include "burn_progress.h"
+#include "burn_signals.h"
 #include "cooling_map.h"
 #include "desktop_picture.h"
 #include "effect_geometry.h"
@@ -33,7 +32,6 @@
 #include "outputs_apart.h"
 #include "picture_file.h"
 #include "picture_fit.h"
-#include "signal_death.h"
 #include "simd_level.h"
 #include "standard_descriptors.h"
 #include "webp_animation.h"
@@ -45,55 +43,6 @@ namespace {
 
 constexpr int kExitWriteFailed = 1;
 constexpr int kExitBadInput = 2;
-
-constexpr int kExitSignalBase = 128;
-
-// What the signal handler tidies up: the folder this run made (it goes only while empty) and
-// whether the progress line is on the terminal.
-const char* volatile createdFolder = nullptr;
-volatile std::sig_atomic_t progressShown = 0;
-
-// Only async-signal-safe calls: it runs inside the signal handler too.
-void tidyUp() {
-    OutputFile::removePendingTemporaries();
-    if (createdFolder != nullptr) {
-        rmdir(createdFolder);
-    }
-    if (progressShown != 0) {
-        static_cast<void>(write(STDERR_FILENO, "\r\33[K", 4) == 4);
-    }
-}
-
-// The run ends inside the handler, wherever the signal finds it: inside the picture loader an
-// interrupted read is reported as a bad picture, and a write blocks again on a stalled FIFO,
-// so a flag checked between frames would misreport or wait.
-void onStopSignal(int signo) {
-    tidyUp();
-    _exit(kExitSignalBase + signo);
-}
-
-// A reader that closed its pipe wants no more: the run ends as a tool without a handler would,
-// killed by SIGPIPE, but without leaving temporary files behind.
-[[noreturn]] void endByClosedPipe() {
-    tidyUp();
-    dieBySignal(SIGPIPE);
-}
-
-void installSignalHandlers() {
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaddset(&action.sa_mask, signo);
-    }
-    action.sa_flags = 0;
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaction(signo, &action, nullptr);
-    }
-    // A closed pipe then shows as a write failing with EPIPE, after which the run tidies up
-    // and ends by the signal itself.
-    std::signal(SIGPIPE, SIG_IGN);
-}
 
 // The effect takes VARNOLT_SIMD quietly, and a misspelt level would go unseen: the burn is the
 // same at every level, only slower or not.
@@ -116,67 +65,11 @@ void warnOfUnknownSimdLevel() {
     }
 }
 
-using Clock = std::chrono::steady_clock;
-
-std::string minutesAndSeconds(double seconds) {
-    // Half up: the time left is never negative.
-    const long total = static_cast<long>(seconds + 0.5);  // NOLINT(bugprone-incorrect-roundings)
-    char text[32];
-    if (total >= 3600) {
-        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60,
-                      total % 60);
-    } else {
-        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
-    }
-    return text;
-}
-
 std::string megabytes(uint64_t bytes) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
     return text;
 }
-
-// One status line on standard error, rewritten in place; short runs never show it.
-class Progress {
-public:
-    explicit Progress(bool enabled)
-        : enabled_(enabled), start_(Clock::now()), next_(start_ + std::chrono::milliseconds(500)) {}
-
-    void update(int64_t frame, int64_t frames) {
-        if (!enabled_ || frames == 0 || Clock::now() < next_) {
-            return;
-        }
-        next_ = Clock::now() + std::chrono::milliseconds(100);
-        const double elapsed = secondsSinceStart();
-        const double left =
-            frame > 0 ? elapsed * static_cast<double>(frames - frame) / static_cast<double>(frame)
-                      : 0;
-        std::fprintf(
-            stderr, "\rvarnolt-burn: frame %" PRId64 " of %" PRId64 " (%d%%), %s left\33[K", frame,
-            frames, static_cast<int>(frame * 100 / frames), minutesAndSeconds(left).c_str());
-        shown_ = true;
-        progressShown = 1;
-    }
-
-    void clear() {
-        if (shown_) {
-            std::fputs("\r\33[K", stderr);
-            shown_ = false;
-            progressShown = 0;
-        }
-    }
-
-    double secondsSinceStart() const {
-        return std::chrono::duration<double>(Clock::now() - start_).count();
-    }
-
-private:
-    bool enabled_;
-    bool shown_ = false;
-    Clock::time_point start_;
-    Clock::time_point next_;
-};
 
 // The frame's pixels (0x00RRGGBB) as red, green, blue bytes.
 void toRgb(const std::vector<uint32_t>& frame, Pixels* rgb) {
@@ -222,7 +115,7 @@ int runBurn(const BurnOptions& options) {
         }
         // A folder this run made goes again if nothing was saved in it (rmdir refuses
         // otherwise).
-        createdFolder = nullptr;
+        tidyFolderOnSignal(nullptr);
         if (folder.created() && status != 0) {
             rmdir(options.outDir.c_str());
         }
@@ -298,7 +191,7 @@ int runBurn(const BurnOptions& options) {
         return stop(kExitBadInput, error);
     }
     if (folder.created()) {
-        createdFolder = options.outDir.c_str();
+        tidyFolderOnSignal(options.outDir.c_str());
     }
     if (!checkOutputsApart(namedFiles, pictureKnown ? &pictureIdentity : nullptr,
                            savesFrames ? &folder : nullptr, &error)) {
