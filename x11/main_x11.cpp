@@ -1,36 +1,23 @@
 // varnolt: the burning desktop as a native X11 screen saver, for xscreensaver, XSecureLock,
 // MATE's screensaver, or on its own.
-#include <fcntl.h>
-#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "saver_options.h"
 #include "saver_run_x11.h"
-
-namespace {
-
-// A standard descriptor that the caller closed would be handed to the signal pipe or the X
-// connection, and a message for standard error would be written into it: /dev/null holds
-// its place.
-void holdStandardDescriptors() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-            const int opened = open("/dev/null", O_RDWR);
-            if (opened > STDERR_FILENO) {
-                close(opened);
-            }
-        }
-    }
-}
-
-}  // namespace
+#include "standard_descriptors.h"
 
 int main(int argc, char** argv) {
     using namespace varnolt;
-    holdStandardDescriptors();
+    // A standard descriptor that the caller closed would be handed to the signal pipe or the X
+    // connection, and a message for standard error would be written into it.
+    if (!holdStandardDescriptors()) {
+        std::fprintf(stderr, "varnolt: cannot open /dev/null: %s\n", std::strerror(errno));
+        return 1;
+    }
     SaverOptions options;
     std::string error;
     if (!parseSaverOptions(argc, argv, std::getenv("XSCREENSAVER_WINDOW"), &options, &error)) {

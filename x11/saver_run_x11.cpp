@@ -30,6 +30,7 @@
 #include "picture_fit.h"
 #include "sample_desktop.h"
 #include "saver_window_x11.h"
+#include "signal_death.h"
 #include "x_display_x11.h"
 
 namespace varnolt {
@@ -306,13 +307,7 @@ void closeRun(Run& run) {
         w->detachSharedMemory();
     }
     // The process dies of the signal, as the daemon expects of a program it stopped.
-    std::signal(signo, SIG_DFL);
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, signo);
-    sigprocmask(SIG_UNBLOCK, &set, nullptr);
-    raise(signo);
-    _exit(128 + signo);
+    dieBySignal(signo);
 }
 
 // The exit status an event ends the run with, if it does.

@@ -1,119 +1,42 @@
 // varnolt-burn: burns a picture file with the screen saver's effect, without a display, and
 // saves the frames as PNG files, as an animated GIF or WebP, as a raw stream and as one hash
 // line per frame.
-#include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cinttypes>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
+#include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include "burn_effect.h"
 #include "burn_options.h"
+#include "burn_outputs.h"
+#include "burn_progress.h"
+#include "burn_signals.h"
 #include "cooling_map.h"
 #include "desktop_picture.h"
 #include "effect_geometry.h"
-#include "frame_files.h"
+#include "file_identity.h"
 #include "frame_folder.h"
-#include "frame_hash.h"
 #include "frame_schedule.h"
-#include "gif_animation.h"
 #include "hash_lines.h"
-#include "output_file.h"
+#include "outputs_apart.h"
 #include "picture_file.h"
 #include "picture_fit.h"
 #include "simd_level.h"
-#include "webp_animation.h"
+#include "standard_descriptors.h"
 #include "worker_threads.h"
-#include "y4m_stream.h"
 
 namespace varnolt {
 namespace {
 
 constexpr int kExitWriteFailed = 1;
 constexpr int kExitBadInput = 2;
-
-constexpr int kExitSignalBase = 128;
-
-// What the signal handler tidies up: the folder this run made (it goes only while empty) and
-// whether the progress line is on the terminal.
-const char* volatile createdFolder = nullptr;
-volatile std::sig_atomic_t progressShown = 0;
-
-// Only async-signal-safe calls: it runs inside the signal handler too.
-void tidyUp() {
-    OutputFile::removePendingTemporaries();
-    if (createdFolder != nullptr) {
-        rmdir(createdFolder);
-    }
-    if (progressShown != 0) {
-        static_cast<void>(write(STDERR_FILENO, "\r\33[K", 4) == 4);
-    }
-}
-
-// The run ends inside the handler, wherever the signal finds it: inside the picture loader an
-// interrupted read is reported as a bad picture, and a write blocks again on a stalled FIFO,
-// so a flag checked between frames would misreport or wait.
-void onStopSignal(int signo) {
-    tidyUp();
-    _exit(kExitSignalBase + signo);
-}
-
-// A reader that closed its pipe wants no more: the run ends as a tool without a handler would,
-// killed by SIGPIPE, but without leaving temporary files behind.
-[[noreturn]] void endByClosedPipe() {
-    tidyUp();
-    std::signal(SIGPIPE, SIG_DFL);
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
-    raise(SIGPIPE);
-    _exit(kExitSignalBase + SIGPIPE);
-}
-
-void installSignalHandlers() {
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaddset(&action.sa_mask, signo);
-    }
-    action.sa_flags = 0;
-    for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
-        sigaction(signo, &action, nullptr);
-    }
-    // A closed pipe then shows as a write failing with EPIPE, after which the run tidies up
-    // and ends by the signal itself.
-    std::signal(SIGPIPE, SIG_IGN);
-}
-
-// A closed standard descriptor would be taken by the next file opened, and what is meant for
-// it would land in that file. /dev/null holds its place, opened the other way round so that
-// using it fails as it would have on the closed descriptor.
-bool openStandardDescriptors() {
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
-            continue;
-        }
-        int opened = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
-        if (opened != fd) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The effect takes VARNOLT_SIMD quietly, and a misspelt level would go unseen: the burn is the
 // same at every level, only slower or not.
@@ -136,20 +59,7 @@ void warnOfUnknownSimdLevel() {
     }
 }
 
-using Clock = std::chrono::steady_clock;
-
-std::string minutesAndSeconds(double seconds) {
-    // Half up: the time left is never negative.
-    const long total = static_cast<long>(seconds + 0.5);  // NOLINT(bugprone-incorrect-roundings)
-    char text[32];
-    if (total >= 3600) {
-        std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60,
-                      total % 60);
-    } else {
-        std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
-    }
-    return text;
-}
+std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 std::string megabytes(uint64_t bytes) {
     char text[32];
@@ -157,100 +67,21 @@ std::string megabytes(uint64_t bytes) {
     return text;
 }
 
-// One status line on standard error, rewritten in place; short runs never show it.
-class Progress {
-public:
-    explicit Progress(bool enabled)
-        : enabled_(enabled), start_(Clock::now()), next_(start_ + std::chrono::milliseconds(500)) {}
-
-    void update(int64_t frame, int64_t frames) {
-        if (!enabled_ || frames == 0 || Clock::now() < next_) {
-            return;
-        }
-        next_ = Clock::now() + std::chrono::milliseconds(100);
-        const double elapsed = secondsSinceStart();
-        const double left =
-            frame > 0 ? elapsed * static_cast<double>(frames - frame) / static_cast<double>(frame)
-                      : 0;
-        std::fprintf(
-            stderr, "\rvarnolt-burn: frame %" PRId64 " of %" PRId64 " (%d%%), %s left\33[K", frame,
-            frames, static_cast<int>(frame * 100 / frames), minutesAndSeconds(left).c_str());
-        shown_ = true;
-        progressShown = 1;
-    }
-
-    void clear() {
-        if (shown_) {
-            std::fputs("\r\33[K", stderr);
-            shown_ = false;
-            progressShown = 0;
-        }
-    }
-
-    double secondsSinceStart() const {
-        return std::chrono::duration<double>(Clock::now() - start_).count();
-    }
-
-private:
-    bool enabled_;
-    bool shown_ = false;
-    Clock::time_point start_;
-    Clock::time_point next_;
-};
-
-// The frame's pixels (0x00RRGGBB) as red, green, blue bytes.
-void toRgb(const std::vector<uint32_t>& frame, Pixels* rgb) {
-    rgb->bytes.resize(frame.size() * 3);
-    for (std::size_t i = 0; i < frame.size(); ++i) {
-        rgb->bytes[3 * i] = static_cast<unsigned char>(frame[i] >> 16);
-        rgb->bytes[3 * i + 1] = static_cast<unsigned char>(frame[i] >> 8);
-        rgb->bytes[3 * i + 2] = static_cast<unsigned char>(frame[i]);
-    }
-}
-
-struct NamedOutput {
-    const char* option;
-    const std::string& path;
-};
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
-// Refuses an output that is the picture, one of the frame files, or another output: writing
-// it would destroy what the run reads or what it wrote a moment before.
-bool checkOutputsApart(const std::vector<NamedOutput>& outputs, const FileIdentity* picture,
-                       const FrameFolder* folder, std::string* error) {
-    std::vector<std::pair<const NamedOutput*, OutputPlace>> seen;
-    for (const NamedOutput& out : outputs) {
-        FileIdentity identity;
-        const bool exists = identityOf(out.path, &identity);
-        if (exists && picture != nullptr && identity == *picture) {
-            *error = std::string(out.option) + " " + quoted(out.path) +
-                     " is the picture itself; an output may not replace what is burnt";
-            return false;
-        }
-        if (folder != nullptr && folder->holds(out.path)) {
-            *error = std::string(out.option) + " " + quoted(out.path) +
-                     " is a frame file of --out " + quoted(folder->dir());
-            return false;
-        }
-        const OutputPlace place = placeOf(out.path);
-        for (const auto& [other, otherPlace] : seen) {
-            FileIdentity otherIdentity;
-            const bool same =
-                (exists && identityOf(other->path, &otherIdentity) && otherIdentity == identity) ||
-                place == otherPlace;
-            if (same) {
-                *error = std::string(other->option) + " and " + out.option + " name one file, " +
-                         quoted(out.path);
-                return false;
-            }
-        }
-        seen.emplace_back(&out, place);
-    }
-    if (folder != nullptr && picture != nullptr && folder->holds(*picture)) {
-        *error = "the picture is one of the frame files in --out " + quoted(folder->dir()) +
-                 "; an output may not replace what is burnt";
+// A terminal is neither a picture nor a place for a GIF: reading would wait for typing, and
+// writing would fill the screen with binary.
+bool refuseTerminals(const BurnOptions& options, std::string* error) {
+    if (options.picturePath == "-" && isatty(STDIN_FILENO)) {
+        *error = "standard input is a terminal; name the picture, or send it through a pipe";
         return false;
+    }
+    for (const auto& [option, path] :
+         {std::pair{"--gif", &options.gifPath}, std::pair{"--webp", &options.webpPath},
+          std::pair{"--y4m", &options.y4mPath}, std::pair{"--raw", &options.rawPath}}) {
+        if (*path == "-" && isatty(STDOUT_FILENO)) {
+            *error = std::string(option) +
+                     " - would write onto the terminal; send standard output to a file or a pipe";
+            return false;
+        }
     }
     return true;
 }
@@ -267,6 +98,48 @@ bool looksLikePhoto(const PictureFile& picture) {
     return picture.hasExif() || aspect < 1.2 || aspect > 3.6;
 }
 
+// The picture burnt, and which file it is, so that no output replaces it.
+struct Picture {
+    std::unique_ptr<PictureFile> file = std::make_unique<PictureFile>();
+    FileIdentity identity;
+    bool identityKnown = false;
+};
+
+// Reads the picture, whole for --fit contain and cover, and on a terminal says when it is
+// stored turned or looks like a photo that only a fit would show whole.
+bool loadPicture(const BurnOptions& options, bool onTerminal, Picture* picture,
+                 std::string* error) {
+    const bool fromInput = options.picturePath == "-";
+    const std::string name = fromInput ? "standard input" : options.picturePath;
+    PictureFile& file = *picture->file;
+    bool loaded = false;
+    if (options.fit == Fit::crop) {
+        loaded = fromInput ? file.load(stdin, name, error) : file.load(options.picturePath, error);
+    } else {
+        const NeededSize needed = fitNeeds(options.fit);
+        loaded = fromInput ? file.loadWhole(stdin, name, needed, error)
+                           : file.loadWhole(options.picturePath, needed, error);
+    }
+    if (!loaded) {
+        return false;
+    }
+    picture->identityKnown = fromInput ? identityOf(STDIN_FILENO, &picture->identity)
+                                       : identityOf(options.picturePath, &picture->identity);
+    if (options.fit == Fit::crop && file.orientation() != 1 && onTerminal) {
+        std::fprintf(stderr,
+                     "varnolt-burn: %s is stored turned (Exif orientation %d); --fit contain "
+                     "or cover shows it upright\n",
+                     quoted(name).c_str(), file.orientation());
+    } else if (onTerminal && !options.fitGiven && looksLikePhoto(file)) {
+        std::fprintf(stderr,
+                     "varnolt-burn: %s is %d x %d, %s; only its top-left 1024 x 768 is burnt, as "
+                     "the saver burns a desktop: --fit contain or cover burns all of it\n",
+                     quoted(name).c_str(), file.fullWidth(), file.fullHeight(),
+                     file.hasExif() ? "a photo" : "not a screen's shape");
+    }
+    return true;
+}
+
 std::string strayFramesRefusal(const FrameFolder& folder) {
     const std::vector<std::string>& stray = folder.strayFrames();
     const std::string some =
@@ -274,6 +147,120 @@ std::string strayFramesRefusal(const FrameFolder& folder) {
     return quoted(folder.dir()) + " holds " + std::to_string(stray.size()) + " frame file" +
            (stray.size() == 1 ? "" : "s") + " that this run would not write (" + some +
            "), an earlier run's; give --overwrite to remove them, or another folder";
+}
+
+// The output files named on the command line; standard output is no file to keep apart.
+bool checkNamedOutputs(const BurnOptions& options, const Picture& picture,
+                       const FrameFolder* folder, std::string* error) {
+    std::vector<NamedOutput> named;
+    for (const NamedOutput& out :
+         {NamedOutput{"--gif", options.gifPath}, NamedOutput{"--webp", options.webpPath},
+          NamedOutput{"--y4m", options.y4mPath}, NamedOutput{"--raw", options.rawPath}}) {
+        if (!out.path.empty() && out.path != "-") {
+            named.push_back(out);
+        }
+    }
+    return checkOutputsApart(named, picture.identityKnown ? &picture.identity : nullptr, folder,
+                             error);
+}
+
+// Starts the effect on the desktop made of the picture, which it copies: a large picture need
+// not be held twice for the whole run, so it goes here.
+void startEffect(const BurnOptions& options, std::unique_ptr<PictureFile> picture,
+                 BurnEffect* effect, uint32_t* frame) {
+    if (options.fit == Fit::crop) {
+        effect->init(frame,
+                     DesktopPixels(picture->width(), picture->height(), picture->pixels().data()),
+                     builtInCoolingMap());
+    } else {
+        const Pixels fitted = fitPicture(*picture, options.fit);
+        picture.reset();
+        effect->init(frame, DesktopPixels(fitted.width, fitted.height, fitted.bytes.data()),
+                     builtInCoolingMap());
+    }
+}
+
+// The frame's pixels (0x00RRGGBB) as red, green, blue bytes.
+void toRgb(const std::vector<uint32_t>& frame, Pixels* rgb) {
+    rgb->bytes.resize(frame.size() * 3);
+    for (std::size_t i = 0; i < frame.size(); ++i) {
+        rgb->bytes[3 * i] = static_cast<unsigned char>(frame[i] >> 16);
+        rgb->bytes[3 * i + 1] = static_cast<unsigned char>(frame[i] >> 8);
+        rgb->bytes[3 * i + 2] = static_cast<unsigned char>(frame[i]);
+    }
+}
+
+using Outputs = std::vector<std::unique_ptr<FrameOutput>>;
+
+// Burns frames 0 to options.frames, hashing each and giving the saved ones to every output
+// at the saved size. False with the first failed write's reason; errno holds its cause.
+bool burnFrames(const BurnOptions& options, const FrameSchedule& schedule, BurnEffect* effect,
+                std::vector<uint32_t>* frame, HashLines* hashLines, const Outputs& outputs,
+                Progress* progress, std::string* error) {
+    const bool resized = options.width != kFrameWidth || options.height != kFrameHeight;
+    Pixels full{kFrameWidth, kFrameHeight, {}};
+    Pixels scaled{options.width, options.height, {}};
+    for (int64_t k = 0; k <= options.frames; ++k) {
+        if (k > 0) {
+            effect->renderFrame(frame->data());
+        }
+        if (options.hashes && !hashLines->add(k, *frame, error)) {
+            return false;
+        }
+        if (!outputs.empty() && schedule.saves(k)) {
+            toRgb(*frame, &full);
+            if (resized && options.stretch) {
+                resizePixels(full, &scaled);
+            } else if (resized) {
+                resizeKeepingAspect(full, &scaled);
+            }
+            const Pixels& saved = resized ? scaled : full;
+            for (const auto& output : outputs) {
+                if (!output->addFrame(saved, k, error)) {
+                    return false;
+                }
+            }
+        }
+        progress->update(k, options.frames);
+    }
+    return true;
+}
+
+// The frames still on threads are waited for, then the hashes, and only then is any file
+// moved into place: a frame that failed late leaves no complete GIF or stream beside it.
+bool finishOutputs(const BurnOptions& options, HashLines* hashLines, const Outputs& outputs,
+                   std::string* error) {
+    for (const auto& output : outputs) {
+        if (!output->wait(error)) {
+            return false;
+        }
+    }
+    if (options.hashes && !hashLines->finish(error)) {
+        return false;
+    }
+    for (const auto& output : outputs) {
+        if (!output->finish(error)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The summary line: what the user asked for (the frames saved, or, with nothing saved, those
+// hashed), the files, their size and the time taken.
+void report(const BurnOptions& options, const FrameSchedule& schedule, const Outputs& outputs,
+            const Progress& progress) {
+    uint64_t files = 0;
+    uint64_t bytes = 0;
+    for (const auto& output : outputs) {
+        files += output->fileCount();
+        bytes += output->bytesWritten();
+    }
+    const bool savesPictures = !outputs.empty();
+    const int64_t frames = savesPictures ? schedule.savedCount() : options.frames + 1;
+    std::fprintf(stderr, "varnolt-burn: %" PRId64 " frame%s %s, %" PRIu64 " file%s, %s, %.1f s\n",
+                 frames, frames == 1 ? "" : "s", savesPictures ? "saved" : "hashed", files,
+                 files == 1 ? "" : "s", megabytes(bytes).c_str(), progress.secondsSinceStart());
 }
 
 int runBurn(const BurnOptions& options) {
@@ -287,7 +274,7 @@ int runBurn(const BurnOptions& options) {
         }
         // A folder this run made goes again if nothing was saved in it (rmdir refuses
         // otherwise).
-        createdFolder = nullptr;
+        tidyFolderOnSignal(nullptr);
         if (folder.created() && status != 0) {
             rmdir(options.outDir.c_str());
         }
@@ -300,99 +287,38 @@ int runBurn(const BurnOptions& options) {
         return stop(kExitWriteFailed, message);
     };
 
-    // A terminal is neither a picture nor a place for a GIF: reading would wait for typing,
-    // and writing would fill the screen with binary.
-    const bool fromInput = options.picturePath == "-";
-    if (fromInput && isatty(STDIN_FILENO)) {
-        return stop(kExitBadInput,
-                    "standard input is a terminal; name the picture, or send it through a pipe");
-    }
-    for (const auto& [option, path] :
-         {std::pair{"--gif", &options.gifPath}, std::pair{"--webp", &options.webpPath},
-          std::pair{"--y4m", &options.y4mPath}, std::pair{"--raw", &options.rawPath}}) {
-        if (*path == "-" && isatty(STDOUT_FILENO)) {
-            return stop(kExitBadInput, std::string(option) +
-                                           " - would write onto the terminal; send standard "
-                                           "output to a file or a pipe");
-        }
-    }
-
-    // The picture, and the desktop the effect burns made of it.
     std::string error;
-    const std::string name = fromInput ? "standard input" : options.picturePath;
-    auto picture = std::make_unique<PictureFile>();
-    bool loaded = false;
-    if (options.fit == Fit::crop) {
-        loaded = fromInput ? picture->load(stdin, name, &error)
-                           : picture->load(options.picturePath, &error);
-    } else {
-        const NeededSize needed = fitNeeds(options.fit);
-        loaded = fromInput ? picture->loadWhole(stdin, name, needed, &error)
-                           : picture->loadWhole(options.picturePath, needed, &error);
-    }
-    if (!loaded) {
+    if (!refuseTerminals(options, &error)) {
         return stop(kExitBadInput, error);
     }
-    FileIdentity pictureIdentity;
-    const bool pictureKnown = fromInput ? identityOf(STDIN_FILENO, &pictureIdentity)
-                                        : identityOf(options.picturePath, &pictureIdentity);
-    if (options.fit == Fit::crop && picture->orientation() != 1 && onTerminal) {
-        std::fprintf(stderr,
-                     "varnolt-burn: %s is stored turned (Exif orientation %d); --fit contain "
-                     "or cover shows it upright\n",
-                     quoted(name).c_str(), picture->orientation());
-    } else if (onTerminal && !options.fitGiven && looksLikePhoto(*picture)) {
-        std::fprintf(stderr,
-                     "varnolt-burn: %s is %d x %d, %s; only its top-left 1024 x 768 is burnt, as "
-                     "the saver burns a desktop: --fit contain or cover burns all of it\n",
-                     quoted(name).c_str(), picture->fullWidth(), picture->fullHeight(),
-                     picture->hasExif() ? "a photo" : "not a screen's shape");
+    Picture picture;
+    if (!loadPicture(options, onTerminal, &picture, &error)) {
+        return stop(kExitBadInput, error);
     }
 
+    // The outputs: the frame folder first, as the check that they are apart needs its names.
     const FrameSchedule schedule(options.frames, options.every);
-    std::vector<NamedOutput> namedFiles;
-    for (const NamedOutput& out :
-         {NamedOutput{"--gif", options.gifPath}, NamedOutput{"--webp", options.webpPath},
-          NamedOutput{"--y4m", options.y4mPath}, NamedOutput{"--raw", options.rawPath}}) {
-        if (!out.path.empty() && out.path != "-") {
-            namedFiles.push_back(out);
-        }
-    }
     const bool savesFrames = !options.outDir.empty();
     if (savesFrames && !folder.prepare(options.outDir, schedule, options.numbering, &error)) {
         return stop(kExitBadInput, error);
     }
     if (folder.created()) {
-        createdFolder = options.outDir.c_str();
+        tidyFolderOnSignal(options.outDir.c_str());
     }
-    if (!checkOutputsApart(namedFiles, pictureKnown ? &pictureIdentity : nullptr,
-                           savesFrames ? &folder : nullptr, &error)) {
+    if (!checkNamedOutputs(options, picture, savesFrames ? &folder : nullptr, &error)) {
         return stop(kExitBadInput, error);
     }
     if (savesFrames && !folder.strayFrames().empty() && !options.overwrite) {
         return stop(kExitBadInput, strayFramesRefusal(folder));
     }
-
-    GifAnimation gif;
-    WebpAnimation webp;
-    RawStream raw;
-    Y4mStream y4m;
-    const bool savesGif = !options.gifPath.empty();
-    const bool savesWebp = !options.webpPath.empty();
-    const bool savesRaw = !options.rawPath.empty();
-    const bool savesY4m = !options.y4mPath.empty();
-    if (savesGif && !gif.open(options.gifPath, schedule, options.width, options.height, &error)) {
-        return stop(kExitBadInput, error);
-    }
-    if (savesWebp && !webp.open(options.webpPath, schedule, options.width, options.height,
-                                options.quality, options.lossless, &error)) {
-        return stop(kExitBadInput, error);
-    }
-    if (savesY4m && !y4m.open(options.y4mPath, schedule, options.width, options.height, &error)) {
-        return stop(kExitBadInput, error);
-    }
-    if (savesRaw && !raw.open(options.rawPath, &error)) {
-        return stop(kExitBadInput, error);
+    // The PNG frames and the hashes are what takes long; each goes to threads of its own while
+    // the burn goes on, on as many cores as the run may use.
+    const int cores = usableCores();
+    const Outputs outputs = makeOutputs(options, schedule, folder, cores);
+    for (const auto& output : outputs) {
+        if (!output->open(&error)) {
+            return stop(kExitBadInput, error);
+        }
     }
     // Only now that every output could be opened do an earlier run's frames go.
     if (options.overwrite && !folder.removeStrayFrames(&error)) {
@@ -401,65 +327,11 @@ int runBurn(const BurnOptions& options) {
 
     auto effect = std::make_unique<BurnEffect>();
     std::vector<uint32_t> frame(kFramePixels, 0);
-    if (options.fit == Fit::crop) {
-        effect->init(frame.data(),
-                     DesktopPixels(picture->width(), picture->height(), picture->pixels().data()),
-                     builtInCoolingMap());
-    } else {
-        const Pixels fitted = fitPicture(*picture, options.fit);
-        picture.reset();
-        effect->init(frame.data(), DesktopPixels(fitted.width, fitted.height, fitted.bytes.data()),
-                     builtInCoolingMap());
-    }
-    // The effect keeps its own copy; a large picture need not be held twice for the whole run.
-    picture.reset();
-
-    const bool savesPictures = savesFrames || savesGif || savesWebp || savesRaw || savesY4m;
-    const bool resized = options.width != kFrameWidth || options.height != kFrameHeight;
-    // The PNG frames and the hashes are what takes long; each goes to threads of its own while
-    // the burn goes on, on as many cores as the run may use.
-    const int cores = usableCores();
-    FrameWriters writers(savesFrames && schedule.savedCount() > 1 ? cores : 1, options.pngLevel);
+    startEffect(options, std::move(picture.file), effect.get(), frame.data());
     HashLines hashLines(options.hashes ? cores : 1);
-    Pixels full{kFrameWidth, kFrameHeight, {}};
-    Pixels scaled{options.width, options.height, {}};
-    for (int64_t k = 0; k <= options.frames; ++k) {
-        if (k > 0) {
-            effect->renderFrame(frame.data());
-        }
-        if (options.hashes && !hashLines.add(k, frame, &error)) {
-            return writeFailed(error);
-        }
-        if (savesPictures && schedule.saves(k)) {
-            toRgb(frame, &full);
-            if (resized && options.stretch) {
-                resizePixels(full, &scaled);
-            } else if (resized) {
-                resizeKeepingAspect(full, &scaled);
-            }
-            Pixels& saved = resized ? scaled : full;
-            if ((savesGif && !gif.addFrame(saved, k, &error)) ||
-                (savesWebp && !webp.addFrame(saved, k, &error)) ||
-                (savesRaw && !raw.addFrame(saved, &error)) ||
-                (savesY4m && !y4m.addFrame(saved, &error))) {
-                return writeFailed(error);
-            }
-            if (savesFrames) {
-                const int width = saved.width;
-                const int height = saved.height;
-                if (!writers.write(std::move(saved), folder.pathOf(k), &error)) {
-                    return writeFailed(error);
-                }
-                saved = Pixels{width, height, {}};
-            }
-        }
-        progress.update(k, options.frames);
-    }
-    if (!writers.finish(&error) || (options.hashes && !hashLines.finish(&error))) {
-        return writeFailed(error);
-    }
-    if ((savesGif && !gif.finish(&error)) || (savesWebp && !webp.finish(&error)) ||
-        (savesRaw && !raw.finish(&error)) || (savesY4m && !y4m.finish(&error))) {
+    if (!burnFrames(options, schedule, effect.get(), &frame, &hashLines, outputs, &progress,
+                    &error) ||
+        !finishOutputs(options, &hashLines, outputs, &error)) {
         return writeFailed(error);
     }
     if (std::fflush(stdout) != 0) {
@@ -467,16 +339,7 @@ int runBurn(const BurnOptions& options) {
     }
     progress.clear();
     if (onTerminal) {
-        const uint64_t files = (savesFrames ? schedule.savedCount() : 0) + (savesGif ? 1 : 0) +
-                               (savesWebp ? 1 : 0) + (savesRaw ? 1 : 0) + (savesY4m ? 1 : 0);
-        const uint64_t bytes = writers.bytesWritten() + gif.bytesWritten() + webp.bytesWritten() +
-                               raw.bytesWritten() + y4m.bytesWritten();
-        // What the user asked for: the frames saved, or, with nothing saved, those hashed.
-        const int64_t frames = savesPictures ? schedule.savedCount() : options.frames + 1;
-        std::fprintf(stderr,
-                     "varnolt-burn: %" PRId64 " frame%s %s, %" PRIu64 " file%s, %s, %.1f s\n",
-                     frames, frames == 1 ? "" : "s", savesPictures ? "saved" : "hashed", files,
-                     files == 1 ? "" : "s", megabytes(bytes).c_str(), progress.secondsSinceStart());
+        report(options, schedule, outputs, progress);
     }
     return stop(0, "");
 }
@@ -486,7 +349,7 @@ int runBurn(const BurnOptions& options) {
 
 int main(int argc, char** argv) {
     using namespace varnolt;
-    if (!openStandardDescriptors()) {
+    if (!holdStandardDescriptors()) {
         std::fprintf(stderr, "varnolt-burn: cannot open /dev/null: %s\n", std::strerror(errno));
         return kExitWriteFailed;
     }
@@ -497,8 +360,10 @@ int main(int argc, char** argv) {
         return kExitBadInput;
     }
     if (options.help || options.version) {
+        // The help is longer than stdio's buffer: a failed write shows in the error flag, not
+        // in the flush of what is left.
         std::fputs(options.help ? burnUsage() : (burnVersion() + "\n").c_str(), stdout);
-        return std::fflush(stdout) == 0 ? 0 : kExitWriteFailed;
+        return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : kExitWriteFailed;
     }
     warnOfUnknownSimdLevel();
     installSignalHandlers();

@@ -11,6 +11,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "output_file.h"
+
 namespace varnolt {
 namespace {
 

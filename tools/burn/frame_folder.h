@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "burn_options.h"
+#include "file_identity.h"
 #include "frame_schedule.h"
-#include "output_file.h"
 
 namespace varnolt {
 

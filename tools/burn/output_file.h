@@ -63,19 +63,6 @@ private:
     bool pending_ = false;
 };
 
-// The file a path names (through symbolic links) or a descriptor holds, to tell whether two
-// names are one file: an output that is the input, or two outputs that are one.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const FileIdentity& other) const {
-        return device == other.device && inode == other.inode;
-    }
-};
-// False when the path names nothing (yet).
-bool identityOf(const std::string& path, FileIdentity* identity);
-bool identityOf(int fd, FileIdentity* identity);
-
 // Makes sure dir is a folder that files can be created in, making it (not its parents) when it
 // is missing; *created tells whether it was made. False with a reason on failure.
 bool prepareOutputFolder(const std::string& dir, bool* created, std::string* error);
@@ -84,19 +71,5 @@ bool prepareOutputFolder(const std::string& dir, bool* created, std::string* err
 // ".NAME.varnolt-XXXXXX" that isOurs(NAME) accepts and whose lock no running process holds.
 void removeStaleTemporaries(const std::string& dir,
                             const std::function<bool(const std::string&)>& isOurs);
-
-// Where an output lands, to tell whether two names are one file before either exists: the
-// identity of its folder and its name there, or, when the folder is missing too, its absolute
-// normal path.
-struct OutputPlace {
-    FileIdentity folder;
-    std::string name;  // with folder; or the absolute normal path when the folder is missing
-    bool folderKnown = false;
-    bool operator==(const OutputPlace& other) const {
-        return folderKnown == other.folderKnown && name == other.name &&
-               (!folderKnown || folder == other.folder);
-    }
-};
-OutputPlace placeOf(const std::string& path);
 
 }  // namespace varnolt

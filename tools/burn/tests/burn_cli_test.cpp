@@ -235,6 +235,19 @@ TEST(BurnCli, FailedWriteOfHashesIsReported) {
     EXPECT_EQ(folder.list(), (std::vector<std::string>{"good.png"}));
 }
 
+// The help, longer than stdio's buffer, once ended 0 into a full or closed standard output.
+TEST(BurnCli, FailedWriteOfHelpOrVersionEndsWithStatusOne) {
+    for (const char* option : {"--help", "--version"}) {
+        for (const std::string& out : {std::string("/dev/full"), testing::kStdoutClosed}) {
+            SCOPED_TRACE(std::string(option) + " into " + out);
+            testing::RunningProgram program({VARNOLT_BURN_PATH, option}, out);
+            ProgramResult run = program.wait(std::chrono::seconds(60));
+            ASSERT_TRUE(run.exited);
+            EXPECT_EQ(run.exitStatus, 1);
+        }
+    }
+}
+
 TEST(BurnCli, InterruptedRunLeavesOnlyCompleteFiles) {
     ScratchFolder folder;
     testing::writeFile(folder.file("good.png"),
