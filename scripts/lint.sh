@@ -119,7 +119,13 @@ echo "$(wc -l <"$native/lint-files.txt") files in $(($(date +%s) - started)) s"
 step "clang-tidy, Windows-only files"
 started=$(date +%s)
 windows=$buildRoot/mingw-x86_64
-configure "$windows" mingw-x86_64
+# Nothing builds that folder here, so its database may be older than the tree: one that names a
+# file since moved or removed fails clang-tidy. Configuring it again brings it up to date.
+if [[ -f $windows/CMakeCache.txt ]]; then
+    cmake -S "$root" -B "$windows" >/dev/null
+else
+    configure "$windows" mingw-x86_64
+fi
 databaseFiles "$windows" | comm -23 - "$native/lint-files.txt" >"$windows/lint-files.txt"
 # clang takes the target from the compiler's name in the database but looks for the C++
 # headers in its own places; the MinGW compiler says where its own lie.
