@@ -14,9 +14,6 @@
 #include "saver_window_win32.h"
 
 namespace varnolt {
-
-HostValues hostValues;
-
 namespace {
 
 // The windows the host hands over to live for the whole program.
