@@ -17,7 +17,8 @@ namespace varnolt {
 namespace {
 
 // The windows the host hands over to live for the whole program.
-Varnolt_S saverWindow;
+SystemProcesses systemProcesses;
+Varnolt_S saverWindow(systemProcesses);
 Varnolt_R previewWindow;
 
 // The lock of one saver or credits dialog at a time in the user's session.
