@@ -1,12 +1,21 @@
-// FindRendererProcess: a walk over a toolhelp snapshot of the processes.
+// FindRendererProcess, a walk over a toolhelp snapshot of the processes, and the system's
+// renderer processes built on it.
 #include "process_lookup_win32.h"
 
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include "forms_win32.h"
+#include "program_start_win32.h"
 #include "renderer_contract.h"
 
 namespace varnolt {
+
+namespace {
+
+constexpr UINT kTerminatedExitCode = 0;
+
+}  // namespace
 
 std::optional<uint32_t> FindRendererProcess() {
     std::optional<uint32_t> result;
@@ -25,5 +34,21 @@ std::optional<uint32_t> FindRendererProcess() {
     CloseHandle(snapshot);
     return result;
 }
+
+bool SystemProcesses::start(const std::wstring& path, HANDLE job, HANDLE* started) {
+    return startProgramInJob(path, job, started);
+}
+
+std::optional<uint32_t> SystemProcesses::find() { return FindRendererProcess(); }
+
+bool SystemProcesses::terminate(uint32_t pid) {
+    HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+    if (process == nullptr) return false;
+    const bool ended = TerminateProcess(process, kTerminatedExitCode) != FALSE;
+    CloseHandle(process);
+    return ended;
+}
+
+void SystemProcesses::endHost() { forms::endProgram(); }
 
 }  // namespace varnolt

@@ -7,7 +7,6 @@
 #include "form_numbers.h"
 #include "host_values_win32.h"
 #include "process_lookup_win32.h"
-#include "program_start_win32.h"
 #include "renderer_contract.h"
 #include "saver_names.h"
 #include "saver_watch.h"
@@ -18,19 +17,6 @@ namespace {
 
 constexpr UINT kTickMs = 500;
 constexpr int kSnapshotOffsetX = 3;
-constexpr UINT kTerminatedExitCode = 0;
-
-class SystemRenderers : public RendererProcesses {
-public:
-    std::optional<uint32_t> find() override { return FindRendererProcess(); }
-    bool terminate(uint32_t pid) override {
-        HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
-        if (process == nullptr) return false;
-        const bool ended = TerminateProcess(process, kTerminatedExitCode) != FALSE;
-        CloseHandle(process);
-        return ended;
-    }
-};
 
 // A job that ends every process in it when its last handle closes. The system closes the
 // host's handle when the host dies, also when it is killed from outside, so a renderer it
@@ -97,9 +83,10 @@ HWND windowOfProcess(DWORD processId) {
 
 }  // namespace
 
-Varnolt_S::Varnolt_S()
+Varnolt_S::Varnolt_S(SaverProcesses& processes)
     : Form({kSaverCaptionWide.data(), WS_POPUP | WS_CLIPCHILDREN, WS_EX_TOOLWINDOW, RGB(0, 0, 0),
             nullptr}),
+      processes(processes),
       Display(RGB(0, 0, 0)) {
     setTimerInterval(kTickMs);
 }
@@ -178,7 +165,7 @@ void Varnolt_S::onTimer() {
         {"disable Timer1", [&] { return enableTimer(false); }},
         {"unload", [&] { unload(); }},
     });
-    forms::endProgram();
+    processes.endHost();
 }
 
 void Varnolt_S::stopAndGiveBack() {
@@ -268,7 +255,7 @@ void Varnolt_S::startRenderer() {
         // Without a job the renderer starts as before, only untied.
         {"start the renderer",
          [&] {
-             const bool started = startProgramInJob(rendererPath, rendererJob, &rendererProcess);
+             const bool started = processes.start(rendererPath, rendererJob, &rendererProcess);
              unstartable = !started && rendererPath.size() >= MAX_PATH;
              return started;
          }},
@@ -286,13 +273,12 @@ void Varnolt_S::startRenderer() {
         });
         forms::messageBox(kApplicationTitle, kRendererMissingMessage);
         unload();
-        forms::endProgram();
+        processes.endHost();
     }
 }
 
 void Varnolt_S::stopRenderers() {
-    SystemRenderers renderers;
-    const StopOutcome outcome = varnolt::stopRenderers(renderers);
+    const StopOutcome outcome = varnolt::stopRenderers(processes);
     char line[160];
     std::snprintf(line, sizeof line, "Varnolt.scr: %d renderer terminations in %d passes%s\n",
                   outcome.terminated, outcome.passes,

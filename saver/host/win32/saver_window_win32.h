@@ -4,12 +4,15 @@
 
 #include "forms_win32.h"
 #include "monitor_covers_win32.h"
+#include "process_lookup_win32.h"
 
 namespace varnolt {
 
 class Varnolt_S : public forms::Form {
 public:
-    Varnolt_S();
+    // The window starts, finds and ends the renderers, and ends the host, through processes,
+    // which outlives it.
+    explicit Varnolt_S(SaverProcesses& processes);
 
 protected:
     void onLoad() override;
@@ -27,7 +30,7 @@ private:
     };
 
     void startRenderer();
-    static void stopRenderers();
+    void stopRenderers();
     void restoreSystemState() const;
     // Ends every renderer and gives the system's state back, once, however the window closes.
     void stopAndGiveBack();
@@ -37,6 +40,7 @@ private:
     void keepAboveLaterWindows();
     void bringBackRenderer();
 
+    SaverProcesses& processes;
     forms::PictureBox Display;
     // The monitors as the window found them when it loaded: the band's primary, and the first
     // covers' places.

@@ -14,13 +14,11 @@
 #include "saver_window_win32.h"
 
 namespace varnolt {
-
-HostValues hostValues;
-
 namespace {
 
 // The windows the host hands over to live for the whole program.
-Varnolt_S saverWindow;
+SystemProcesses systemProcesses;
+Varnolt_S saverWindow(systemProcesses);
 Varnolt_R previewWindow;
 
 // The lock of one saver or credits dialog at a time in the user's session.
