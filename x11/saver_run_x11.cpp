@@ -52,20 +52,32 @@ void onSignal(int signo) {
     errno = saved;
 }
 
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+bool setSignalAction(int signo, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return sigaction(signo, &action, nullptr) == 0;
+}
+
 // The signals only note themselves in a pipe, which the frame loop waits on beside the X
-// connection, so that they take effect at once and outside the handler.
+// connection, so that they take effect at once and outside the handler. Until the loop runs,
+// SIGTERM, SIGINT and SIGHUP keep their default action: a start-up blocked in reading the
+// picture (a FIFO nobody writes) or the display still ends at once, and nothing the start-up
+// made outlives the process (the shared memory is marked for removal when made).
 bool installSignalHandlers() {
     if (pipe2(signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         return false;
     }
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signo : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) {
-        if (sigaction(signo, &action, nullptr) != 0) {
+    for (int signo : kEndingSignals) {
+        if (!setSignalAction(signo, SIG_DFL)) {
             return false;
         }
+    }
+    if (!setSignalAction(SIGUSR1, onSignal)) {
+        return false;
     }
     // A display that went away shows as a failed write, which Xlib reports as a lost
     // connection with a message, rather than as a silent death by SIGPIPE.
@@ -441,7 +453,16 @@ void askForVblank(Run& run, int64_t now) {
     run.vblankAskedNs = now;
 }
 
+// From here on the ending signals go through the pipe, so that the shared memory is detached
+// before the process dies.
+void catchEndingSignals() {
+    for (int signo : kEndingSignals) {
+        static_cast<void>(setSignalAction(signo, onSignal));
+    }
+}
+
 int frameLoop(Run& run) {
+    catchEndingSignals();
     FramePacer pacer;
     pacer.restart(nowNs());
     startVblankEvents(run);
