@@ -252,6 +252,16 @@ std::optional<Pixels> readPixmapPart(Display* display, Pixmap pixmap, int x, int
     if (pixmap == 0) {
         return std::nullopt;
     }
+    // A window named where a pixmap belongs (the root as _XROOTPMAP_ID) would read what is on
+    // the screen, which grabDesktopImages may forbid: only a pixmap is read.
+    {
+        XErrorTrap trap(display);
+        XWindowAttributes attributes;
+        const bool window = XGetWindowAttributes(display, pixmap, &attributes) != 0;
+        if (!trap.failed() && window) {
+            return std::nullopt;
+        }
+    }
     return readDrawable(display, pixmap, x, y, width, height);
 }
 
