@@ -582,6 +582,10 @@ int runSaver(const SaverOptions& options) {
             ready = setUpOwnWindow(run, &error);
             break;
     }
+    // Each window holds its fitted copy: the picture read whole (up to 64 megapixels, 200 MB)
+    // is not kept for the rest of the run.
+    run.picture = nullptr;
+    picture = PictureFile();
     const int status = ready ? frameLoop(run) : fail(error);
     closeRun(run);
     return status;
