@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -118,6 +119,9 @@ struct Run {
     std::optional<int64_t> holdFrame;
     std::vector<std::unique_ptr<SaverWindow>> windows;
     std::vector<Window> ownWindows;  // made by this run, destroyed at its end
+    // The given window's ancestors below the root, whose unmapping hides it without an event
+    // of its own (a settings dialog's preview on a page that is switched away).
+    std::vector<Window> ancestors;
     Atom deleteWindow = None;
     int screen = 0;
     int pointerX = 0;
@@ -137,6 +141,9 @@ struct Run {
             }
         }
         return nullptr;
+    }
+    bool isAncestor(Window window) const {
+        return std::find(ancestors.begin(), ancestors.end(), window) != ancestors.end();
     }
     bool drawing(const SaverWindow& w) const {
         return w.mapped && !w.obscured && (!holdFrame || w.frameNumber() < *holdFrame);
@@ -280,6 +287,39 @@ bool setUpOwnWindow(Run& run, std::string* error) {
     return true;
 }
 
+// Asks for the map and unmap events of window's ancestors below the root.
+void watchAncestors(Run& run, Window window) {
+    XErrorTrap trap(run.display);
+    for (Window at = window; at != None && at != run.root;) {
+        Window rootReturn = 0;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(run.display, at, &rootReturn, &parent, &children, &count) == 0) {
+            break;
+        }
+        XFree(children);
+        if (parent == None || parent == rootReturn) {
+            break;
+        }
+        XSelectInput(run.display, parent, StructureNotifyMask);
+        run.ancestors.push_back(parent);
+        at = parent;
+    }
+    static_cast<void>(trap.failed());
+}
+
+// Whether each window shows, after a map or unmap of one of its ancestors or its own: a
+// mapped window whose parent is unmapped shows nothing, and is not drawn.
+void updateViewable(Run& run) {
+    for (const auto& w : run.windows) {
+        XWindowAttributes attributes;
+        XErrorTrap trap(run.display);
+        const bool known = XGetWindowAttributes(run.display, w->window(), &attributes) != 0;
+        w->mapped = !trap.failed() && known && attributes.map_state == IsViewable;
+    }
+}
+
 bool setUpGivenWindow(Run& run, Window window, bool isRoot, std::string* error) {
     // Its events are asked for before its state is read, so that a window mapped or resized
     // in between is not missed. A window that does not exist fails here and in shapeOf,
@@ -294,6 +334,7 @@ bool setUpGivenWindow(Run& run, Window window, bool isRoot, std::string* error) 
     if (!shape) {
         return false;
     }
+    watchAncestors(run, window);
     // Only the root can be read without unmapping anything: what shows there is the screen.
     std::optional<Pixels> screen;
     if (isRoot && run.grab && run.picture == nullptr) {
@@ -359,13 +400,14 @@ std::optional<int> handleEvent(Run& run, XEvent& event) {
             }
             break;
         case MapNotify:
-            if (w != nullptr) {
-                w->mapped = true;
-            }
-            break;
         case UnmapNotify:
-            if (w != nullptr) {
-                w->mapped = false;
+            if (run.isAncestor(event.xany.window)) {
+                updateViewable(run);
+            } else if (w != nullptr) {
+                w->mapped = event.type == MapNotify;
+                if (w->mapped && !run.ancestors.empty()) {
+                    updateViewable(run);
+                }
             }
             break;
         case VisibilityNotify:
