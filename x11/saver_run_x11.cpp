@@ -566,11 +566,20 @@ int frameLoop(Run& run) {
             wait.tv_nsec = static_cast<long>(left % 1000000000);
         }
         ppoll(waits, 2, drawing ? &wait : nullptr, nullptr);
-        unsigned char signo = 0;
-        while (read(signalPipe[0], &signo, 1) == 1) {
-            if (signo != SIGUSR1) {
-                endBySignal(run, signo);
+        // Every signal noted so far is read before any is acted on: an ending one ends the run
+        // even behind a burst of SIGUSR1, and the burst restarts the burn once.
+        unsigned char noted[256];
+        bool restart = false;
+        ssize_t count = 0;
+        while ((count = read(signalPipe[0], noted, sizeof noted)) > 0) {
+            for (ssize_t i = 0; i < count; ++i) {
+                if (noted[i] != SIGUSR1) {
+                    endBySignal(run, noted[i]);
+                }
             }
+            restart = true;
+        }
+        if (restart) {
             for (const auto& w : run.windows) {
                 w->restart();
             }
