@@ -1,7 +1,7 @@
 #!/bin/bash
 # varnolt on set-ups that once went wrong: a stop while the start-up blocks on a FIFO, a window
 # named as the wallpaper, a second screen's wallpaper read from the first, a huge --desktop
-# picture held for the whole run. On a private Xvfb of two screens; every wait has a deadline.
+# picture held for the whole run, a window hidden by its unmapped parent drawn all the same. On a private Xvfb of two screens; every wait has a deadline.
 #
 #   hostile_setup_test.sh VARNOLT X_STAGE
 set -euo pipefail
@@ -127,4 +127,21 @@ startSaver --window-id "$window" --desktop "$work/big.png" --hold-frame 0
 poll pixelIsNot 0 "$window" 512 384 "srgb(0,0,0)" || fail "the big picture was never shown"
 resident=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
 ((resident < 100000)) || fail "varnolt holds $resident kB after showing a 64-megapixel picture"
+kill "$pid"
+
+# 5. A window whose parent is unmapped is not drawn: what the program writes (to the X server)
+#    comes to a stop. A frame is written 60 times a second, so 0.3 s without a write is quiet.
+written() { awk '/^wchar/ {print $2}' "/proc/$1/io"; }
+quiet() {
+    local before
+    before=$(written "$1")
+    sleep 0.3
+    [[ $(written "$1") == "$before" ]]
+}
+parent=$(ask window 0 800 600 0)
+window=$(ask child "$parent" 640 480 0)
+startSaver --window-id "$window"
+poll pixelIsNot 0 "$window" 320 240 "srgb(0,0,0)" || fail "the child window was never drawn"
+ask unmap "$parent" >/dev/null
+poll quiet "$pid" || fail "a window hidden by its unmapped parent was still drawn"
 echo "PASS"

@@ -2,6 +2,8 @@
 // standard input, answers each with one line (a new resource's id, or "ok") once the server has
 // done it, and keeps what it made until its input ends:
 //   window SCREEN WIDTH HEIGHT PIXEL    a mapped top-level window of that background pixel
+//   child WINDOW WIDTH HEIGHT PIXEL     a mapped child window of WINDOW at its top left
+//   unmap WINDOW
 //   pixmap SCREEN WIDTH HEIGHT DEPTH PIXEL
 //   pixmap-property WINDOW NAME ID      property NAME of WINDOW (an id, or rootN) set to ID,
 //                                       of type PIXMAP
@@ -47,14 +49,16 @@ int main() {
         std::istringstream words(line);
         std::string command;
         words >> command;
-        if (command == "window") {
-            int screen = 0;
+        if (command == "window" || command == "child") {
+            std::string parent;
             unsigned width = 0;
             unsigned height = 0;
             unsigned long pixel = 0;
-            words >> screen >> width >> height >> std::hex >> pixel;
-            const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0,
-                                                      width, height, 0, 0, pixel);
+            words >> parent >> width >> height >> std::hex >> pixel;
+            const Window under = command == "window" ? RootWindow(display, std::stoi(parent))
+                                                     : windowOf(display, parent);
+            const Window window =
+                XCreateSimpleWindow(display, under, 0, 0, width, height, 0, 0, pixel);
             XMapWindow(display, window);
             answer(display, window);
         } else if (command == "pixmap") {
@@ -80,6 +84,11 @@ int main() {
             XChangeProperty(display, windowOf(display, window),
                             XInternAtom(display, name.c_str(), False), XA_PIXMAP, 32,
                             PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+            answer(display, 0);
+        } else if (command == "unmap") {
+            std::string window;
+            words >> window;
+            XUnmapWindow(display, windowOf(display, window));
             answer(display, 0);
         } else {
             std::fprintf(stderr, "x_stage: unknown command '%s'\n", command.c_str());
