@@ -2,9 +2,11 @@
 // resource file's names carry a class or a wildcard before the setting's name.
 #include "desktop_setting.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <sstream>
 
 namespace varnolt {
@@ -37,13 +39,25 @@ std::optional<bool> truthValue(const std::string& text) {
 }
 
 std::optional<bool> settingInFile(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) {
+    // Only a plain file is read, and only its start: a FIFO would block the start-up, and
+    // /dev/zero or a file of gigabytes without a line end would fill the memory.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return grabDesktopImagesIn(text.str());
+    struct stat status {};
+    std::string text;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        char chunk[65536];
+        ssize_t got = 0;
+        while (text.size() < kMostSettingsBytes &&
+               (got = read(fd, chunk, std::min(sizeof chunk, kMostSettingsBytes - text.size()))) >
+                   0) {
+            text.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+    close(fd);
+    return grabDesktopImagesIn(text);
 }
 
 }  // namespace

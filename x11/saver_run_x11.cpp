@@ -6,6 +6,7 @@
 #include <pwd.h>
 #include <signal.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -53,20 +54,32 @@ void onSignal(int signo) {
     errno = saved;
 }
 
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+bool setSignalAction(int signo, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return sigaction(signo, &action, nullptr) == 0;
+}
+
 // The signals only note themselves in a pipe, which the frame loop waits on beside the X
-// connection, so that they take effect at once and outside the handler.
+// connection, so that they take effect at once and outside the handler. Until the loop runs,
+// SIGTERM, SIGINT and SIGHUP keep their default action: a start-up blocked in reading the
+// picture (a FIFO nobody writes) or the display still ends at once, and nothing the start-up
+// made outlives the process (the shared memory is marked for removal when made).
 bool installSignalHandlers() {
     if (pipe2(signalPipe, O_NONBLOCK | O_CLOEXEC) != 0) {
         return false;
     }
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int signo : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) {
-        if (sigaction(signo, &action, nullptr) != 0) {
+    for (int signo : kEndingSignals) {
+        if (!setSignalAction(signo, SIG_DFL)) {
             return false;
         }
+    }
+    if (!setSignalAction(SIGUSR1, onSignal)) {
+        return false;
     }
     // A display that went away shows as a failed write, which Xlib reports as a lost
     // connection with a message, rather than as a silent death by SIGPIPE.
@@ -107,6 +120,9 @@ struct Run {
     std::optional<int64_t> holdFrame;
     std::vector<std::unique_ptr<SaverWindow>> windows;
     std::vector<Window> ownWindows;  // made by this run, destroyed at its end
+    // The given window's ancestors below the root, whose unmapping hides it without an event
+    // of its own (a settings dialog's preview on a page that is switched away).
+    std::vector<Window> ancestors;
     Atom deleteWindow = None;
     int screen = 0;
     int pointerX = 0;
@@ -126,6 +142,9 @@ struct Run {
             }
         }
         return nullptr;
+    }
+    bool isAncestor(Window window) const {
+        return std::find(ancestors.begin(), ancestors.end(), window) != ancestors.end();
     }
     bool drawing(const SaverWindow& w) const {
         return w.mapped && !w.obscured && (!holdFrame || w.frameNumber() < *holdFrame);
@@ -269,6 +288,39 @@ bool setUpOwnWindow(Run& run, std::string* error) {
     return true;
 }
 
+// Asks for the map and unmap events of window's ancestors below the root.
+void watchAncestors(Run& run, Window window) {
+    XErrorTrap trap(run.display);
+    for (Window at = window; at != None && at != run.root;) {
+        Window rootReturn = 0;
+        Window parent = None;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(run.display, at, &rootReturn, &parent, &children, &count) == 0) {
+            break;
+        }
+        XFree(children);
+        if (parent == None || parent == rootReturn) {
+            break;
+        }
+        XSelectInput(run.display, parent, StructureNotifyMask);
+        run.ancestors.push_back(parent);
+        at = parent;
+    }
+    static_cast<void>(trap.failed());
+}
+
+// Whether each window shows, after a map or unmap of one of its ancestors or its own: a
+// mapped window whose parent is unmapped shows nothing, and is not drawn.
+void updateViewable(Run& run) {
+    for (const auto& w : run.windows) {
+        XWindowAttributes attributes;
+        XErrorTrap trap(run.display);
+        const bool known = XGetWindowAttributes(run.display, w->window(), &attributes) != 0;
+        w->mapped = !trap.failed() && known && attributes.map_state == IsViewable;
+    }
+}
+
 bool setUpGivenWindow(Run& run, Window window, bool isRoot, std::string* error) {
     // Its events are asked for before its state is read, so that a window mapped or resized
     // in between is not missed. A window that does not exist fails here and in shapeOf,
@@ -283,6 +335,7 @@ bool setUpGivenWindow(Run& run, Window window, bool isRoot, std::string* error) 
     if (!shape) {
         return false;
     }
+    watchAncestors(run, window);
     // Only the root can be read without unmapping anything: what shows there is the screen.
     std::optional<Pixels> screen;
     if (isRoot && run.grab && run.picture == nullptr) {
@@ -342,13 +395,14 @@ std::optional<int> handleEvent(Run& run, XEvent& event) {
             }
             break;
         case MapNotify:
-            if (w != nullptr) {
-                w->mapped = true;
-            }
-            break;
         case UnmapNotify:
-            if (w != nullptr) {
-                w->mapped = false;
+            if (run.isAncestor(event.xany.window)) {
+                updateViewable(run);
+            } else if (w != nullptr) {
+                w->mapped = event.type == MapNotify;
+                if (w->mapped && !run.ancestors.empty()) {
+                    updateViewable(run);
+                }
             }
             break;
         case VisibilityNotify:
@@ -436,7 +490,16 @@ void askForVblank(Run& run, int64_t now) {
     run.vblankAskedNs = now;
 }
 
+// From here on the ending signals go through the pipe, so that the shared memory is detached
+// before the process dies.
+void catchEndingSignals() {
+    for (int signo : kEndingSignals) {
+        static_cast<void>(setSignalAction(signo, onSignal));
+    }
+}
+
 int frameLoop(Run& run) {
+    catchEndingSignals();
     FramePacer pacer;
     pacer.restart(nowNs());
     startVblankEvents(run);
@@ -498,11 +561,20 @@ int frameLoop(Run& run) {
             wait.tv_nsec = static_cast<long>(left % 1000000000);
         }
         ppoll(waits, 2, drawing ? &wait : nullptr, nullptr);
-        unsigned char signo = 0;
-        while (read(signalPipe[0], &signo, 1) == 1) {
-            if (signo != SIGUSR1) {
-                endBySignal(run, signo);
+        // Every signal noted so far is read before any is acted on: an ending one ends the run
+        // even behind a burst of SIGUSR1, and the burst restarts the burn once.
+        unsigned char noted[256];
+        bool restart = false;
+        ssize_t count = 0;
+        while ((count = read(signalPipe[0], noted, sizeof noted)) > 0) {
+            for (ssize_t i = 0; i < count; ++i) {
+                if (noted[i] != SIGUSR1) {
+                    endBySignal(run, noted[i]);
+                }
             }
+            restart = true;
+        }
+        if (restart) {
             for (const auto& w : run.windows) {
                 w->restart();
             }
@@ -556,6 +628,10 @@ int runSaver(const SaverOptions& options) {
             ready = setUpOwnWindow(run, &error);
             break;
     }
+    // Each window holds its fitted copy: the picture read whole (up to 64 megapixels, 200 MB)
+    // is not kept for the rest of the run.
+    run.picture = nullptr;
+    picture = PictureFile();
     const int status = ready ? frameLoop(run) : fail(error);
     closeRun(run);
     return status;

@@ -82,8 +82,19 @@ std::optional<Pixels> imageToPixels(XImage* image, PixelFormat format) {
     return pixels;
 }
 
-std::optional<Pixels> readArea(Display* display, Drawable drawable, int depth, int x, int y,
-                               int width, int height) {
+// The screen whose root is root: a pixmap's masks are those of its own screen's visuals,
+// which on a display of several screens need not be the default one's.
+int screenOfRoot(Display* display, Window root) {
+    for (int i = 0; i < ScreenCount(display); ++i) {
+        if (RootWindow(display, i) == root) {
+            return i;
+        }
+    }
+    return DefaultScreen(display);
+}
+
+std::optional<Pixels> readArea(Display* display, Drawable drawable, Window root, int depth, int x,
+                               int y, int width, int height) {
     if (width <= 0 || height <= 0) {
         return std::nullopt;
     }
@@ -94,7 +105,7 @@ std::optional<Pixels> readArea(Display* display, Drawable drawable, int depth, i
     if (trap.failed() || !image) {
         return std::nullopt;
     }
-    return imageToPixels(image.get(), formatOfDepth(display, DefaultScreen(display), depth));
+    return imageToPixels(image.get(), formatOfDepth(display, screenOfRoot(display, root), depth));
 }
 
 }  // namespace
@@ -216,7 +227,7 @@ std::optional<Pixels> readDrawable(Display* display, Drawable drawable, int x, i
     const int top = std::max(y, 0);
     const int right = std::min(x + width, static_cast<int>(w));
     const int bottom = std::min(y + height, static_cast<int>(h));
-    return readArea(display, drawable, static_cast<int>(depth), left, top, right - left,
+    return readArea(display, drawable, root, static_cast<int>(depth), left, top, right - left,
                     bottom - top);
 }
 
@@ -251,6 +262,16 @@ std::optional<Pixels> readPixmapPart(Display* display, Pixmap pixmap, int x, int
                                      int height) {
     if (pixmap == 0) {
         return std::nullopt;
+    }
+    // A window named where a pixmap belongs (the root as _XROOTPMAP_ID) would read what is on
+    // the screen, which grabDesktopImages may forbid: only a pixmap is read.
+    {
+        XErrorTrap trap(display);
+        XWindowAttributes attributes;
+        const bool window = XGetWindowAttributes(display, pixmap, &attributes) != 0;
+        if (!trap.failed() && window) {
+            return std::nullopt;
+        }
     }
     return readDrawable(display, pixmap, x, y, width, height);
 }

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace varnolt {
@@ -55,6 +57,41 @@ TEST(DesktopSetting, TheUsersFileComesFirstAndOffIsTheDefault) {
     EXPECT_TRUE(grabDesktopImages(home, appDefaults)) << "a user file that does not say";
     write(home + "/.xscreensaver", "grabDesktopImages: False\n");
     EXPECT_FALSE(grabDesktopImages(home, appDefaults)) << "the user's word over the default";
+    std::filesystem::remove_all(folder);
+}
+
+// A ~/.xscreensaver that is no plain file counts as absent and is never waited on or read
+// whole; the app-defaults' "on" shows where it was passed over.
+TEST(DesktopSetting, AUserFileThatIsNoPlainFileIsPassedOver) {
+    const std::filesystem::path folder = std::filesystem::path(::testing::TempDir()) /
+                                         ("desktop_setting_odd." + std::to_string(getpid()));
+    const std::string appDefaults = (folder / "XScreenSaver").string();
+    std::filesystem::create_directories(folder);
+    std::ofstream(appDefaults) << "*grabDesktopImages: True\n";
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        bool grab;
+    };
+    const std::string longFile(200000, '\n');
+    const Case cases[] = {
+        {"a folder", [](const auto& p) { std::filesystem::create_directory(p); }, true},
+        {"a FIFO nobody writes", [](const auto& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         true},
+        {"endless zeros", [](const auto& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         true},
+        {"the setting after many lines",
+         [&](const auto& p) { std::ofstream(p) << longFile << "grabDesktopImages: False\n"; },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path home = folder / "home";
+        std::filesystem::create_directories(home);
+        c.make(home / ".xscreensaver");
+        EXPECT_EQ(grabDesktopImages(home.string(), appDefaults), c.grab);
+        std::filesystem::remove_all(home);
+    }
     std::filesystem::remove_all(folder);
 }
 
