@@ -118,9 +118,12 @@ int createNameless(const std::string& path) {
 #endif
 }
 
+// The name through which an open nameless file is linked into a folder.
+std::string descriptorPath(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+
 // Gives the nameless file fd a hidden name beside path; false with errno on failure.
 bool linkNameless(int fd, const std::string& path, std::string* tempPath) {
-    const std::string source = "/proc/self/fd/" + std::to_string(fd);
+    const std::string source = descriptorPath(fd);
     static std::atomic<uint64_t> draw{static_cast<uint64_t>(getpid()) * 0x9e3779b97f4a7c15ull ^
                                       static_cast<uint64_t>(time(nullptr))};
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -271,11 +274,12 @@ bool OutputFile::openTemporary(std::string* error) {
     int fd = createNameless(target_);
     if (fd < 0) {
         SignalBlock block;
+        PendingGuard guard;
         fd = createNamedTemporary(target_, &tempPath_);
         if (fd < 0) {
             return failWriting(error, path_, errno);
         }
-        registerPending();
+        listPending();
     }
     if (keepOwner_ && (owner_ != geteuid() || group_ != getegid())) {
         // Only root can give a file away; anyone else's replacement is simply theirs.
@@ -342,13 +346,29 @@ bool OutputFile::commit(std::string* error) {
     }
     SignalBlock block;
     if (kept >= 0) {
-        const bool linked = linkNameless(kept, target_, &tempPath_);
+        // A new file is linked straight to its name, which no kill can leave half done; one
+        // that replaces another goes through a hidden name and a rename.
+        const std::string source = descriptorPath(kept);
+        if (linkat(AT_FDCWD, source.c_str(), AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            close(kept);
+            return true;
+        }
+        bool linked = false;
         saved = errno;
+        if (saved == EEXIST) {
+            // The hidden name is listed in the same hold of the list that gives it: a signal
+            // handled on another thread in between would otherwise leave it behind.
+            PendingGuard guard;
+            linked = linkNameless(kept, target_, &tempPath_);
+            saved = errno;
+            if (linked) {
+                listPending();
+            }
+        }
         close(kept);
         if (!linked) {
             return failWriting(error, path_, saved);
         }
-        registerPending();
     }
     if (std::rename(tempPath_.c_str(), target_.c_str()) != 0) {
         saved = errno;
@@ -421,8 +441,7 @@ void OutputFile::discard() {
     }
 }
 
-void OutputFile::registerPending() {
-    PendingGuard guard;
+void OutputFile::listPending() {
     nextPending_ = pendingFiles;
     previousPending_ = nullptr;
     if (pendingFiles != nullptr) {
@@ -451,7 +470,10 @@ void OutputFile::unregisterPending() {
 }
 
 void OutputFile::removePendingTemporaries() {
-    PendingGuard guard;
+    // Taken for good: the process ends right after, and a thread about to give a temporary a
+    // name waits here until it does, so that no name comes after the list is walked.
+    while (pendingLock.test_and_set(std::memory_order_acquire)) {
+    }
     for (OutputFile* file = pendingFiles; file != nullptr; file = file->nextPending_) {
         unlink(file->tempPath_.c_str());
     }

@@ -35,8 +35,9 @@ public:
     bool commit(std::string* error);
     void discard();
 
-    // Removes the temporary file of every open OutputFile. Safe in a signal handler, and
-    // while other threads open and commit files.
+    // Removes the temporary file of every open OutputFile, for a process about to end: no
+    // temporary is named after it. Safe in a signal handler, and while other threads open and
+    // commit files.
     static void removePendingTemporaries();
 
 private:
@@ -44,7 +45,8 @@ private:
 
     bool openTemporary(std::string* error);
     bool copyIntoTarget(std::string* error);
-    void registerPending();
+    // Lists this file's temporary; the caller holds the list's lock.
+    void listPending();
     void unregisterPending();
 
     std::string path_;      // as given, for messages
