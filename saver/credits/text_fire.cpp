@@ -121,7 +121,7 @@ private:
 // a seed holds 127 (a computed 127 is stored as 123), and a seed shows entry 0.
 void buildShownColours(const CreditPalette& palette, uint32_t (&shown)[256]) {
     for (int i = 0; i < 256; ++i) {
-        const CreditColor& c = palette[i == kSeedHeat ? 0 : i];
+        const Rgb& c = palette[i == kSeedHeat ? 0 : i];
         shown[i] = c.b | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.r) << 16;
     }
 }
@@ -196,7 +196,7 @@ void seedTextFire(TextFire& fire, const CreditPalette& palette, int x, int y) {
         uint8_t* pixel = fire.colorBuf.data() +
                          static_cast<std::size_t>(fire.height - y) * fire.rowBytes +
                          3 * static_cast<std::size_t>(x);
-        const CreditColor& c = palette[kSeedHeat];
+        const Rgb& c = palette[kSeedHeat];
         pixel[0] = c.b;
         pixel[1] = c.g;
         pixel[2] = c.r;
