@@ -86,7 +86,7 @@ public:
 
     // The row for a cell; its number is taken when the cell is warm. A cool cell's value is
     // the same in every flicker row.
-    int draw(bool warm) {
+    int flickerRowFor(bool warm) {
         const int row = flickerRow(CreditRandom::numberBits(next_));
         if (warm) {
             next_ = CreditRandom::advance(next_);
@@ -111,7 +111,7 @@ class SourceNumbers {
 public:
     explicit SourceNumbers(UniformSource& source) : source_(&source) {}
 
-    int draw(bool warm) { return warm ? flickerRow(source_->nextUniform()) : 0; }
+    int flickerRowFor(bool warm) { return warm ? flickerRow(source_->nextUniform()) : 0; }
 
 private:
     UniformSource* source_;
@@ -147,7 +147,7 @@ Numbers burnRows(TextFire& fire, const CreditPalette& palette, Numbers numbers) 
         // The new heat of (x, y), stored, and kept as the next cell's left neighbour.
         const auto burn = [&](int x) {
             const int s = left + row[x + 1] + above[x] + below[x];
-            const int flicker = numbers.draw(s >= 11);  // s / 4 rounds to 3 or more
+            const int flicker = numbers.flickerRowFor(s >= 11);  // s / 4 rounds to 3 or more
             left = kHeatTable.heat[row[x] == kSeedHeat ? kSeedRow : flicker][s];
             row[x] = static_cast<uint8_t>(left);
             return left;

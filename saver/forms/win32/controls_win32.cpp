@@ -59,7 +59,7 @@ void PictureBox::refresh() {
     if (dc == nullptr) return;
     RECT client{};
     GetClientRect(window_, &client);
-    drawImage(dc, window_, image_, background_, client);
+    paintImageArea(dc, window_, image_, background_, client);
     ReleaseDC(window_, dc);
 }
 

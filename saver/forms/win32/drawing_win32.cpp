@@ -29,8 +29,8 @@ void fillRect(HDC dc, const RECT& area, COLORREF colour) {
 }
 
 // Draws area of window's image into dc, the window's device context.
-void drawImage(HDC dc, HWND window, const PersistentImage& image, COLORREF background,
-               const RECT& area) {
+void paintImageArea(HDC dc, HWND window, const PersistentImage& image, COLORREF background,
+                    const RECT& area) {
     image.paintInto(dc, area);
     // What lies beyond the image shows the fill colour.
     RECT client{};
@@ -49,7 +49,7 @@ void paintFromImage(HWND window, const PersistentImage& image, COLORREF backgrou
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
     if (dc == nullptr) return;
-    drawImage(dc, window, image, background, paint.rcPaint);
+    paintImageArea(dc, window, image, background, paint.rcPaint);
     EndPaint(window, &paint);
 }
 

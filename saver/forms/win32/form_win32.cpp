@@ -106,7 +106,7 @@ void Form::showModal() {
             return;
         }
         if (got == -1) return;
-        dispatch(message);
+        deliverMessage(message);
     }
 }
 
@@ -214,10 +214,10 @@ LRESULT CALLBACK Form::windowProc(HWND window, UINT message, WPARAM wParam, LPAR
     auto* form = ownerOf<Form>(window, message, lParam);
     if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_NCCREATE) form->window_ = window;
-    return form->handle(message, wParam, lParam);
+    return form->handleMessage(message, wParam, lParam);
 }
 
-LRESULT Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND window = window_;
     switch (message) {
         case WM_CLOSE:

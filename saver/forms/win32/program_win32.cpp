@@ -23,7 +23,7 @@ HCURSOR pointerCursor() {
 }
 
 // One message of an event loop, after the form around the focus has had its dialog keys.
-void dispatch(MSG& message) {
+void deliverMessage(MSG& message) {
     if (Form::takesDialogKey(message)) return;
     TranslateMessage(&message);
     DispatchMessageW(&message);
@@ -69,7 +69,7 @@ int runEventLoop() {
     BOOL got;
     while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
         if (got == -1) return 1;
-        dispatch(message);
+        deliverMessage(message);
     }
     return static_cast<int>(message.wParam);
 }
@@ -82,7 +82,7 @@ void doEvents() {
             PostQuitMessage(static_cast<int>(message.wParam));
             return;
         }
-        dispatch(message);
+        deliverMessage(message);
     }
 }
 
