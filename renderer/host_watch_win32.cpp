@@ -77,7 +77,7 @@ bool holdHostLink() {
     HANDLE host = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent);
     if (!IsProcessInJob(GetCurrentProcess(), job, &inJob) || !inJob || host == nullptr ||
         !createdBeforeThisProcess(host)) {
-        // Not ours to hold: the job ends this renderer with its host, as before.
+        // Not ours to hold: the job ends this renderer together with its host.
         if (host != nullptr) CloseHandle(host);
         CloseHandle(job);
         return false;
