@@ -42,7 +42,9 @@ double smoothStep(double edge0, double edge1, double x) {
 // curves, not an exact sine, and this keeps the output independent of the C library.
 double wave(double x) {
     double t = x - static_cast<double>(static_cast<long>(x));
-    if (t < 0) t += 1;
+    if (t < 0) {
+        t += 1;
+    }
     const double half = t < 0.5 ? t * 2 : (t - 0.5) * 2;
     const double bump = 4 * half * (1 - half);
     return t < 0.5 ? bump : -bump;
@@ -60,7 +62,9 @@ public:
     Canvas() : pixels_(kWidth * kHeight, kBlack) {}
 
     void blend(int x, int y, Rgb c, double alpha) {
-        if (x < 0 || y < 0 || x >= kWidth || y >= kHeight || alpha <= 0) return;
+        if (x < 0 || y < 0 || x >= kWidth || y >= kHeight || alpha <= 0) {
+            return;
+        }
         Rgb& p = pixels_[y * kWidth + x];
         p = mix(p, c, alpha > 1 ? 1 : alpha);
     }
@@ -70,7 +74,9 @@ public:
     // Fills the pixels x0..x1-1, y0..y1-1.
     void fillRect(int x0, int y0, int x1, int y1, Rgb c, double alpha = 1) {
         for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) blend(x, y, c, alpha);
+            for (int x = x0; x < x1; ++x) {
+                blend(x, y, c, alpha);
+            }
         }
     }
 
@@ -82,7 +88,9 @@ public:
                 int hits = 0;
                 for (int sy = 0; sy < 4; ++sy) {
                     for (int sx = 0; sx < 4; ++sx) {
-                        if (inside(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4)) ++hits;
+                        if (inside(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4)) {
+                            ++hits;
+                        }
                     }
                 }
                 blend(x, y, c, alpha * hits / 16);
@@ -131,7 +139,9 @@ public:
         const int count = stb_easy_font_print(0, 0, copy.data(), nullptr, quads, sizeof quads);
         for (int q = 0; q < count; ++q) {
             float corners[8];
-            for (int v = 0; v < 4; ++v) std::memcpy(&corners[2 * v], quads + q * 64 + v * 16, 8);
+            for (int v = 0; v < 4; ++v) {
+                std::memcpy(&corners[2 * v], quads + q * 64 + v * 16, 8);
+            }
             const int qx0 = static_cast<int>(corners[0]), qy0 = static_cast<int>(corners[1]);
             const int qx1 = static_cast<int>(corners[4]), qy1 = static_cast<int>(corners[5]);
             fillRect(x + qx0, y + qy0, x + qx1 + (bold ? 1 : 0), y + qy1, c);
@@ -170,8 +180,10 @@ void drawWallpaper(Canvas& canvas) {
     for (int y = 0; y < kTaskbarTop; ++y) {
         const double t = static_cast<double>(y) / horizonY;
         const Rgb row = t < 0.6 ? mix(skyTop, skyMiddle, t / 0.6)
-                                   : mix(skyMiddle, horizon, clamp01((t - 0.6) / 0.4));
-        for (int x = 0; x < kWidth; ++x) canvas.blend(x, y, row, 1);
+                                : mix(skyMiddle, horizon, clamp01((t - 0.6) / 0.4));
+        for (int x = 0; x < kWidth; ++x) {
+            canvas.blend(x, y, row, 1);
+        }
     }
     // The low sun's glow, brightest just above the far hills.
     for (int y = 300; y < 560; ++y) {
@@ -198,8 +210,7 @@ void drawWallpaper(Canvas& canvas) {
             const double ox = random.centred() * cloud.rx, oy = random.centred() * cloud.ry;
             const double lit = clamp01((cloud.y + oy) / 420.0);
             canvas.fillEllipse(cloud.x + ox, cloud.y + oy, cloud.rx * 0.55, cloud.ry * 0.8,
-                               mix(Rgb{190, 200, 230}, Rgb{255, 200, 170}, lit),
-                               cloud.alpha * 0.6);
+                               mix(Rgb{190, 200, 230}, Rgb{255, 200, 170}, lit), cloud.alpha * 0.6);
         }
     }
 
@@ -335,7 +346,9 @@ void drawDesktopIcons(Canvas& canvas) {
 void drawCaptionButtons(Canvas& canvas, int right, int top) {
     const int size = 16;
     const int xs[] = {right - 3 * size - 4, right - 2 * size - 4, right - size - 2};
-    for (int i = 0; i < 3; ++i) canvas.button(xs[i], top, xs[i] + size, top + 14);
+    for (int i = 0; i < 3; ++i) {
+        canvas.button(xs[i], top, xs[i] + size, top + 14);
+    }
     canvas.fillRect(xs[0] + 4, top + 9, xs[0] + 10, top + 11, kBlack);
     canvas.fillRect(xs[1] + 3, top + 2, xs[1] + 12, top + 11, kBlack);
     canvas.fillRect(xs[1] + 4, top + 4, xs[1] + 11, top + 10, kFace);
@@ -358,7 +371,7 @@ void drawEditorWindow(Canvas& canvas) {
     const int titleTop = top + 4, titleBottom = top + 22;
     for (int x = left + 4; x < right - 4; ++x) {
         const Rgb c = mix(Rgb{10, 36, 106}, Rgb{166, 202, 240},
-                             static_cast<double>(x - left) / (right - left));
+                          static_cast<double>(x - left) / (right - left));
         canvas.fillRect(x, titleTop, x + 1, titleBottom, c);
     }
     // The editor's own icon: a small page.
@@ -442,7 +455,9 @@ void drawEditorWindow(Canvas& canvas) {
     };
     int y = pageTop + 8;
     for (const char* line : lines) {
-        if (y + 12 > pageBottom - 4) break;
+        if (y + 12 > pageBottom - 4) {
+            break;
+        }
         canvas.text(pageLeft + 8, y, line, kBlack);
         y += 12;
     }

@@ -295,7 +295,9 @@ void Varnolt_P::onLoad() {
              const forms::TwipsSize screen = forms::screenSizeTwips();
              const auto freeWidth = toInt32(screen.width - kDialogWidthTwips);
              const auto freeHeight = toInt32(screen.height - kDialogHeightTwips);
-             if (!freeWidth || !freeHeight) return false;
+             if (!freeWidth || !freeHeight) {
+                 return false;
+             }
              const int32_t left = *freeWidth / 2;
              const int32_t top = *freeHeight / 3;
              return moveTwips(left, top);
