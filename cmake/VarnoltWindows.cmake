@@ -24,7 +24,7 @@ target_compile_options(gtest PUBLIC "SHELL:-include ${gtestWin32}/notification.h
 # Test discovery runs the test program, under Wine, so at test time rather than at build
 # time; programs under Wine see the build machine's files on drive Z:.
 set(VARNOLT_DISCOVERY_MODE PRE_TEST)
-set(VARNOLT_HOST_PATH_PREFIX "Z:")
+set(VARNOLT_BUILD_MACHINE_PATH_PREFIX "Z:")
 
 # The project's version as the resource scripts and tests of the programs read it.
 configure_file(${CMAKE_CURRENT_LIST_DIR}/varnolt_version.h.in generated/varnolt_version.h @ONLY)

@@ -2,7 +2,7 @@
 # The saver as the system runs it (Varnolt.scr /s, the renderer beside it): a window captioned
 # "Varnolt_Main" covers the screen, the renderer starts at the first tick, the cursor in the
 # corner band keeps it running, and moving it out ends every renderer (here the host's and a
-# second one) and the host. The screen-saver flag and the display mode read as before.
+# second one) and the host. The screen-saver flag and the display mode read as they did before the run.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/host_lib.sh"

@@ -27,7 +27,9 @@ HostLink link;
 
 DWORD parentProcessId() {
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return 0;
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return 0;
+    }
     const DWORD self = GetCurrentProcessId();
     DWORD parent = 0;
     PROCESSENTRY32W entry{};
@@ -68,17 +70,23 @@ void CALLBACK hostEnded(void*, BOOLEAN) {
 
 bool holdHostLink() {
     const DWORD parent = parentProcessId();
-    if (parent == 0) return false;
+    if (parent == 0) {
+        return false;
+    }
     // Only a host makes a job of this name, and only the one that started this renderer
     // made it hold it.
     HANDLE job = OpenJobObjectW(JOB_OBJECT_QUERY, FALSE, rendererJobName(parent).c_str());
-    if (job == nullptr) return false;
+    if (job == nullptr) {
+        return false;
+    }
     BOOL inJob = FALSE;
     HANDLE host = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, parent);
     if (!IsProcessInJob(GetCurrentProcess(), job, &inJob) || !inJob || host == nullptr ||
         !createdBeforeThisProcess(host)) {
-        // Not ours to hold: the job ends this renderer with its host, as before.
-        if (host != nullptr) CloseHandle(host);
+        // Not ours to hold: the job ends this renderer together with its host.
+        if (host != nullptr) {
+            CloseHandle(host);
+        }
         CloseHandle(job);
         return false;
     }
@@ -88,7 +96,9 @@ bool holdHostLink() {
 }
 
 bool closeWhenHostEnds(HWND window) {
-    if (link.host == nullptr || window == nullptr) return false;
+    if (link.host == nullptr || window == nullptr) {
+        return false;
+    }
     link.window = window;
     // A host that ended before this call signals at once.
     return RegisterWaitForSingleObject(&link.wait, link.host, hostEnded, nullptr, INFINITE,

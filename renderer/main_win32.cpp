@@ -22,8 +22,8 @@ uint32_t frameBuffer[varnolt::kFramePixels];
 }  // namespace
 
 int main(int, char**, char**) {
-    // First, so that a host dying from here on no longer takes the renderer down with it
-    // before the display is given back. Started by anything but a host, nothing is watched.
+    // First, so that a host dying from here on leaves the renderer alive until it has given
+    // the display back. Started by anything but a host, nothing is watched.
     varnolt::holdHostLink();
     // A failed capture leaves the canvas empty and the effect burns a black desktop.
     desktopCanvas.captureDesktop();

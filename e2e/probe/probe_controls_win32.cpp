@@ -30,7 +30,9 @@ std::wstring controlText(HWND window) {
         SendMessageW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<std::size_t>(copied > 0 ? copied : 0));
     for (wchar_t& c : text) {
-        if (c == L'\r' || c == L'\n' || c == L'\t') c = L' ';
+        if (c == L'\r' || c == L'\n' || c == L'\t') {
+            c = L' ';
+        }
     }
     return text;
 }
@@ -58,8 +60,12 @@ public:
         }
     }
     ~RemoteBuffer() {
-        if (base_ != nullptr) VirtualFreeEx(process_, base_, 0, MEM_RELEASE);
-        if (process_ != nullptr) CloseHandle(process_);
+        if (base_ != nullptr) {
+            VirtualFreeEx(process_, base_, 0, MEM_RELEASE);
+        }
+        if (process_ != nullptr) {
+            CloseHandle(process_);
+        }
     }
     RemoteBuffer(const RemoteBuffer&) = delete;
     RemoteBuffer& operator=(const RemoteBuffer&) = delete;
@@ -80,7 +86,9 @@ public:
     }
     std::wstring readText() {
         wchar_t text[kTextMax] = {};
-        if (!ReadProcessMemory(process_, this->text(), text, sizeof text - 2, nullptr)) return {};
+        if (!ReadProcessMemory(process_, this->text(), text, sizeof text - 2, nullptr)) {
+            return {};
+        }
         return text;
     }
 

@@ -48,7 +48,9 @@ const Command kCommands[] = {
      1, 2,
      [](Arguments a) {
          unsigned long timeoutMs = kDefaultRunTimeoutMs;
-         if (a.count == 2 && !parseNumber(a[1], timeoutMs)) return usage();
+         if (a.count == 2 && !parseNumber(a[1], timeoutMs)) {
+             return usage();
+         }
          return runChild(a[0], static_cast<DWORD>(timeoutMs));
      }},
     {"exec", "TIMEOUT_MS PATH [ARGS..]",
@@ -58,7 +60,9 @@ const Command kCommands[] = {
      2, kAny,
      [](Arguments a) {
          unsigned long timeoutMs = 0;
-         if (!parseNumber(a[0], timeoutMs)) return usage();
+         if (!parseNumber(a[0], timeoutMs)) {
+             return usage();
+         }
          std::wstring arguments;
          for (int i = 2; i < a.count; ++i) {
              arguments += (i > 2 ? L" " : L"") + std::wstring(a[i]);
@@ -80,7 +84,9 @@ const Command kCommands[] = {
      [](Arguments a) {
          unsigned long x = 0;
          unsigned long y = 0;
-         if (!parseNumber(a[0], x) || !parseNumber(a[1], y)) return usage();
+         if (!parseNumber(a[0], x) || !parseNumber(a[1], y)) {
+             return usage();
+         }
          return desktopPixel(static_cast<int>(x), static_cast<int>(y));
      }},
     {"set-saver-active", "0|1", "switch the screen saver off or on, in memory only\n", 1, 1,
@@ -125,10 +131,14 @@ const Command kCommands[] = {
      [](Arguments a) {
          unsigned long n[5] = {};
          for (int i = 0; i < 5; ++i) {
-             if (!parseNumber(a[1 + i], n[i])) return usage();
+             if (!parseNumber(a[1 + i], n[i])) {
+                 return usage();
+             }
          }
          const std::wstring how = a[6];
-         if (how != L"topmost" && how != L"foreground") return usage();
+         if (how != L"topmost" && how != L"foreground") {
+             return usage();
+         }
          const RECT place{static_cast<LONG>(n[0]), static_cast<LONG>(n[1]),
                           static_cast<LONG>(n[0] + n[2]), static_cast<LONG>(n[1] + n[3])};
          return showWindow(
@@ -140,7 +150,9 @@ const Command kCommands[] = {
      [](Arguments a) {
          unsigned long width = 0;
          unsigned long height = 0;
-         if (!parseNumber(a[0], width) || !parseNumber(a[1], height)) return usage();
+         if (!parseNumber(a[0], width) || !parseNumber(a[1], height)) {
+             return usage();
+         }
          return setDisplayMode(width, height);
      }},
     {"handle", "CAPTION",
@@ -162,7 +174,9 @@ const Command kCommands[] = {
      2, 1 + kMostWaitedNames,
      [](Arguments a) {
          unsigned long timeoutMs = 0;
-         if (!parseNumber(a[0], timeoutMs)) return usage();
+         if (!parseNumber(a[0], timeoutMs)) {
+             return usage();
+         }
          return waitGone(static_cast<DWORD>(timeoutMs), a.count - 1, a.values + 1);
      }},
     {"child", "CAPTION PARENT",
@@ -235,16 +249,24 @@ void printHelp(FILE* to) {
     std::fputs("usage: varnolt_probe COMMAND [ARGS]\n\n", to);
     for (const Command& command : kCommands) {
         std::string synopsis = command.name;
-        if (*command.synopsis != '\0') synopsis += std::string(" ") + command.synopsis;
+        if (*command.synopsis != '\0') {
+            synopsis += std::string(" ") + command.synopsis;
+        }
         const bool ownLine = synopsis.size() >= kSynopsisColumns;
         std::fprintf(to, "  %-*s", kSynopsisColumns, synopsis.c_str());
-        if (ownLine) std::fprintf(to, "\n  %-*s", kSynopsisColumns, "");
+        if (ownLine) {
+            std::fprintf(to, "\n  %-*s", kSynopsisColumns, "");
+        }
         for (const char* line = command.help; *line != '\0';) {
             const std::size_t length = std::strcspn(line, "\n");
             std::fprintf(to, "%.*s\n", static_cast<int>(length), line);
             line += length;
-            if (*line == '\n') ++line;
-            if (*line != '\0') std::fprintf(to, "  %-*s", kSynopsisColumns, "");
+            if (*line == '\n') {
+                ++line;
+            }
+            if (*line != '\0') {
+                std::fprintf(to, "  %-*s", kSynopsisColumns, "");
+            }
         }
     }
     std::fputs(

@@ -48,13 +48,27 @@ BOOL CALLBACK printWindowOf(HWND window, LPARAM context) {
     const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
     const LONG_PTR extended = GetWindowLongPtrW(window, GWL_EXSTYLE);
     std::string flags;
-    if (style & WS_POPUP) flags += 'p';
-    if (style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) flags += 'b';
-    if (extended & WS_EX_TOPMOST) flags += 't';
-    if (extended & WS_EX_TOOLWINDOW) flags += 'w';
-    if (extended & WS_EX_NOACTIVATE) flags += 'n';
-    if (GetForegroundWindow() == window) flags += 'f';
-    if (flags.empty()) flags = "-";
+    if (style & WS_POPUP) {
+        flags += 'p';
+    }
+    if (style & (WS_BORDER | WS_DLGFRAME | WS_THICKFRAME)) {
+        flags += 'b';
+    }
+    if (extended & WS_EX_TOPMOST) {
+        flags += 't';
+    }
+    if (extended & WS_EX_TOOLWINDOW) {
+        flags += 'w';
+    }
+    if (extended & WS_EX_NOACTIVATE) {
+        flags += 'n';
+    }
+    if (GetForegroundWindow() == window) {
+        flags += 'f';
+    }
+    if (flags.empty()) {
+        flags = "-";
+    }
     RECT r{};
     GetWindowRect(window, &r);
     wchar_t caption[256] = {};

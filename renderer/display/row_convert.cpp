@@ -71,8 +71,9 @@ uint32_t pack555Bgr(uint32_t pixel) {
     return ((blue(pixel) >> 3) << 10) | ((green(pixel) >> 3) << 5) | (red(pixel) >> 3);
 }
 
-// Writes the low bytesPerPixel bytes of each packed value, low byte first, whatever the host's
-// byte order; the 24-bit layouts keep the first three bytes of their 32-bit counterparts.
+// Writes the low bytesPerPixel bytes of each packed value, low byte first, whatever the
+// processor's byte order; the 24-bit layouts keep the first three bytes of their 32-bit
+// counterparts.
 template <int bytesPerPixel, uint32_t (*pack)(uint32_t)>
 void convertEachPixel(const uint32_t* source, uint8_t* destination, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {

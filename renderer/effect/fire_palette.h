@@ -2,15 +2,11 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
+
+#include "rgb.h"
 
 namespace varnolt {
 
-struct Rgb {
-    uint8_t r = 0;
-    uint8_t g = 0;
-    uint8_t b = 0;
-};
 using FirePalette = std::array<Rgb, 256>;
 
 void buildFirePalette(FirePalette& palette);

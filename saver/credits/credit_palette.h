@@ -2,14 +2,12 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
+
+#include "rgb.h"
 
 namespace varnolt {
 
-struct CreditColor {
-    uint8_t r, g, b;
-};
-using CreditPalette = std::array<CreditColor, 256>;
+using CreditPalette = std::array<Rgb, 256>;
 
 void buildCreditPalette(CreditPalette& palette);
 

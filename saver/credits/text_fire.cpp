@@ -86,7 +86,7 @@ public:
 
     // The row for a cell; its number is taken when the cell is warm. A cool cell's value is
     // the same in every flicker row.
-    int draw(bool warm) {
+    int flickerRowFor(bool warm) {
         const int row = flickerRow(CreditRandom::numberBits(next_));
         if (warm) {
             next_ = CreditRandom::advance(next_);
@@ -111,7 +111,7 @@ class SourceNumbers {
 public:
     explicit SourceNumbers(UniformSource& source) : source_(&source) {}
 
-    int draw(bool warm) { return warm ? flickerRow(source_->nextUniform()) : 0; }
+    int flickerRowFor(bool warm) { return warm ? flickerRow(source_->nextUniform()) : 0; }
 
 private:
     UniformSource* source_;
@@ -121,7 +121,7 @@ private:
 // a seed holds 127 (a computed 127 is stored as 123), and a seed shows entry 0.
 void buildShownColours(const CreditPalette& palette, uint32_t (&shown)[256]) {
     for (int i = 0; i < 256; ++i) {
-        const CreditColor& c = palette[i == kSeedHeat ? 0 : i];
+        const Rgb& c = palette[i == kSeedHeat ? 0 : i];
         shown[i] = c.b | static_cast<uint32_t>(c.g) << 8 | static_cast<uint32_t>(c.r) << 16;
     }
 }
@@ -147,7 +147,7 @@ Numbers burnRows(TextFire& fire, const CreditPalette& palette, Numbers numbers) 
         // The new heat of (x, y), stored, and kept as the next cell's left neighbour.
         const auto burn = [&](int x) {
             const int s = left + row[x + 1] + above[x] + below[x];
-            const int flicker = numbers.draw(s >= 11);  // s / 4 rounds to 3 or more
+            const int flicker = numbers.flickerRowFor(s >= 11);  // s / 4 rounds to 3 or more
             left = kHeatTable.heat[row[x] == kSeedHeat ? kSeedRow : flicker][s];
             row[x] = static_cast<uint8_t>(left);
             return left;
@@ -196,7 +196,7 @@ void seedTextFire(TextFire& fire, const CreditPalette& palette, int x, int y) {
         uint8_t* pixel = fire.colorBuf.data() +
                          static_cast<std::size_t>(fire.height - y) * fire.rowBytes +
                          3 * static_cast<std::size_t>(x);
-        const CreditColor& c = palette[kSeedHeat];
+        const Rgb& c = palette[kSeedHeat];
         pixel[0] = c.b;
         pixel[1] = c.g;
         pixel[2] = c.r;

@@ -7,8 +7,12 @@ namespace varnolt {
 double roundHalfEven(double value) {
     const double below = std::floor(value);
     const double fraction = value - below;
-    if (fraction < 0.5) return below;
-    if (fraction > 0.5) return below + 1;
+    if (fraction < 0.5) {
+        return below;
+    }
+    if (fraction > 0.5) {
+        return below + 1;
+    }
     return std::fmod(below, 2.0) == 0 ? below : below + 1;
 }
 
@@ -16,9 +20,13 @@ namespace {
 
 template <typename Int>
 std::optional<Int> fitRounded(double value, double lowest, double highest) {
-    if (!std::isfinite(value)) return std::nullopt;
+    if (!std::isfinite(value)) {
+        return std::nullopt;
+    }
     const double rounded = roundHalfEven(value);
-    if (rounded < lowest || rounded > highest) return std::nullopt;
+    if (rounded < lowest || rounded > highest) {
+        return std::nullopt;
+    }
     return static_cast<Int>(rounded);
 }
 

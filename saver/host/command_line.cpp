@@ -21,14 +21,20 @@ std::wstring argumentText(std::wstring_view commandLine) {
         const std::size_t close = commandLine.find(L'"', 1);
         i = close == std::wstring_view::npos ? commandLine.size() : close + 1;
     } else {
-        while (i < commandLine.size() && !isBlank(commandLine[i])) ++i;
+        while (i < commandLine.size() && !isBlank(commandLine[i])) {
+            ++i;
+        }
     }
-    while (i < commandLine.size() && isBlank(commandLine[i])) ++i;
+    while (i < commandLine.size() && isBlank(commandLine[i])) {
+        ++i;
+    }
     return std::wstring(commandLine.substr(i));
 }
 
 wchar_t commandLetter(std::wstring_view argumentText) {
-    if (argumentText.size() < 2) return 0;
+    if (argumentText.size() < 2) {
+        return 0;
+    }
     const wchar_t c = argumentText[1];
     // Only the ASCII letters name commands, so only they are upper-cased.
     return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
@@ -49,13 +55,17 @@ std::optional<int32_t> readParentHandle(std::wstring_view argumentText) {
     bool exponentNegative = false;
     for (std::size_t i = 3; i < argumentText.size(); ++i) {
         const wchar_t c = argumentText[i];
-        if (isBlank(c)) continue;
+        if (isBlank(c)) {
+            continue;
+        }
         const bool digit = isDigit(c);
         if (place == Place::Sign && (c == L'+' || c == L'-')) {
             number += static_cast<char>(c);
             place = Place::Integer;
         } else if ((place == Place::Sign || place == Place::Integer) && digit) {
-            if (c != L'0' || integerDigits > 0) ++integerDigits;
+            if (c != L'0' || integerDigits > 0) {
+                ++integerDigits;
+            }
             mantissaDigits = true;
             number += static_cast<char>(c);
             place = Place::Integer;
@@ -63,8 +73,12 @@ std::optional<int32_t> readParentHandle(std::wstring_view argumentText) {
             number += '.';
             place = Place::Fraction;
         } else if (place == Place::Fraction && digit) {
-            if (c != L'0') fractionSignificant = true;
-            if (!fractionSignificant) ++fractionZeros;
+            if (c != L'0') {
+                fractionSignificant = true;
+            }
+            if (!fractionSignificant) {
+                ++fractionZeros;
+            }
             mantissaDigits = true;
             number += static_cast<char>(c);
         } else if ((place == Place::Integer || place == Place::Fraction) && mantissaDigits &&
@@ -80,7 +94,9 @@ std::optional<int32_t> readParentHandle(std::wstring_view argumentText) {
                     place == Place::Exponent) &&
                    digit) {
             // Saturates far beyond any exponent that could still give a 32-bit value.
-            if (exponent < 100000) exponent = exponent * 10 + (c - L'0');
+            if (exponent < 100000) {
+                exponent = exponent * 10 + (c - L'0');
+            }
             number += static_cast<char>(c);
             place = Place::Exponent;
         } else {
@@ -92,19 +108,33 @@ std::optional<int32_t> readParentHandle(std::wstring_view argumentText) {
         number.resize(exponentMark);
         exponent = 0;
     }
-    if (!mantissaDigits) return 0;
-    if (exponentNegative) exponent = -exponent;
+    if (!mantissaDigits) {
+        return 0;
+    }
+    if (exponentNegative) {
+        exponent = -exponent;
+    }
     // The decimal order of the first significant digit decides the far cases without parsing.
-    if (integerDigits == 0 && !fractionSignificant) return 0;
+    if (integerDigits == 0 && !fractionSignificant) {
+        return 0;
+    }
     const long long order =
         (integerDigits > 0 ? integerDigits - 1 : -(fractionZeros + 1)) + exponent;
-    if (order > 10) return std::nullopt;
-    if (order < -1) return 0;  // below 0.1 in size: rounds to 0
+    if (order > 10) {
+        return std::nullopt;
+    }
+    if (order < -1) {
+        return 0;  // below 0.1 in size: rounds to 0
+    }
     double value = 0;
     const char* first = number.data();
-    if (*first == '+') ++first;  // from_chars takes a minus sign only
+    if (*first == '+') {
+        ++first;  // from_chars takes a minus sign only
+    }
     const auto parsed = std::from_chars(first, number.data() + number.size(), value);
-    if (parsed.ec != std::errc()) return std::nullopt;
+    if (parsed.ec != std::errc()) {
+        return std::nullopt;
+    }
     return toInt32(value);
 }
 

@@ -22,9 +22,13 @@ bool cursorKeepsSaverRunning(int x, int y, int parkedX, int parkedY,
                              const ScreenRect& primaryWhenParked, const ScreenRect& primaryNow,
                              const std::vector<ScreenRect>& othersNow) {
     for (const ScreenRect& other : othersNow) {
-        if (contains(other, x, y)) return false;
+        if (contains(other, x, y)) {
+            return false;
+        }
     }
-    if (cursorInBand(x, y, parkedX, parkedY, primaryWhenParked)) return true;
+    if (cursorInBand(x, y, parkedX, parkedY, primaryWhenParked)) {
+        return true;
+    }
     const bool changed = primaryNow.left != primaryWhenParked.left ||
                          primaryNow.top != primaryWhenParked.top ||
                          primaryNow.right != primaryWhenParked.right ||
@@ -34,7 +38,9 @@ bool cursorKeepsSaverRunning(int x, int y, int parkedX, int parkedY,
 
 CursorPoint parkingPoint(int parkedX, int parkedY, const ScreenRect& primary) {
     // An empty rectangle holds no pixel: the point is left for the system to place.
-    if (primary.right <= primary.left || primary.bottom <= primary.top) return {parkedX, parkedY};
+    if (primary.right <= primary.left || primary.bottom <= primary.top) {
+        return {parkedX, parkedY};
+    }
     return {std::clamp(parkedX, primary.left, primary.right - 1),
             std::clamp(parkedY, primary.top, primary.bottom - 1)};
 }
@@ -45,12 +51,16 @@ StopOutcome stopRenderers(RendererProcesses& processes, int maxAttempts) {
     for (;;) {
         const std::optional<uint32_t> pid = processes.find();
         ++outcome.passes;
-        if (!pid) break;
+        if (!pid) {
+            break;
+        }
         if (++attempts[*pid] > maxAttempts) {
             outcome.gaveUp = true;
             break;
         }
-        if (processes.terminate(*pid)) ++outcome.terminated;
+        if (processes.terminate(*pid)) {
+            ++outcome.terminated;
+        }
     }
     return outcome;
 }

@@ -1,4 +1,4 @@
-// How much of its core's vector units a benchmark gets. On a shared host another tenant's
+// How much of its core's vector units a benchmark gets. On a shared machine another tenant's
 // thread can run on the same physical core and take a share of them: every SIMD-bound figure
 // then slows with it, while a memcpy, bound by the memory system, barely moves.
 #pragma once

@@ -10,12 +10,12 @@
 namespace varnolt {
 namespace {
 
-enum Compression : uint32_t {
-    kRgb = 0,
-    kRle8 = 1,
-    kRle4 = 2,
-    kBitfields = 3,
-    kAlphaBitfields = 6,
+enum class Compression : uint32_t {
+    Rgb = 0,
+    Rle8 = 1,
+    Rle4 = 2,
+    Bitfields = 3,
+    AlphaBitfields = 6,
 };
 
 uint32_t le16(const unsigned char* p) { return p[0] | static_cast<uint32_t>(p[1]) << 8; }
@@ -49,7 +49,7 @@ struct Layout {
     int height = 0;  // always positive; bottomUp says which way the rows go
     bool bottomUp = true;
     int bitsPerPixel = 0;
-    uint32_t compression = kRgb;
+    Compression compression = Compression::Rgb;
     Channel red, green, blue, alpha;
     std::vector<unsigned char> palette;  // blue, green, red per entry
 };
@@ -92,7 +92,7 @@ DecodeOutcome readHeaders(PictureStream& stream, int maxSide, Layout* layout,
         width = static_cast<int32_t>(le32(info + 4));
         height = static_cast<int32_t>(le32(info + 8));
         layout->bitsPerPixel = static_cast<int>(le16(info + 14));
-        layout->compression = le32(info + 16);
+        layout->compression = static_cast<Compression>(le32(info + 16));
         colours = le32(info + 32);
     }
     layout->bottomUp = height > 0;
@@ -110,18 +110,21 @@ DecodeOutcome readHeaders(PictureStream& stream, int maxSide, Layout* layout,
     layout->height = static_cast<int>(height);
 
     const int bits = layout->bitsPerPixel;
-    const uint32_t compression = layout->compression;
-    const bool masked = compression == kBitfields || compression == kAlphaBitfields;
+    const Compression compression = layout->compression;
+    const bool masked =
+        compression == Compression::Bitfields || compression == Compression::AlphaBitfields;
     const bool formOk =
         (bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32) &&
-        (compression == kRgb || (compression == kRle8 && bits == 8) ||
-         (compression == kRle4 && bits == 4) || (masked && (bits == 16 || bits == 32)));
+        (compression == Compression::Rgb || (compression == Compression::Rle8 && bits == 8) ||
+         (compression == Compression::Rle4 && bits == 4) || (masked && (bits == 16 || bits == 32)));
     if (!formOk) {
         return corrupt(report, std::to_string(bits) + " bits a pixel with compression " +
-                                   std::to_string(compression) + " is not supported");
+                                   std::to_string(static_cast<uint32_t>(compression)) +
+                                   " is not supported");
     }
     // As on Windows, which draws no top-down RLE picture.
-    if (!layout->bottomUp && (compression == kRle8 || compression == kRle4)) {
+    if (!layout->bottomUp &&
+        (compression == Compression::Rle8 || compression == Compression::Rle4)) {
         return corrupt(report, "compressed rows must be stored bottom up");
     }
 
@@ -131,7 +134,7 @@ DecodeOutcome readHeaders(PictureStream& stream, int maxSide, Layout* layout,
             // The masks are part of the newer headers, alpha from the 56-byte one on.
             std::copy(info + 40, info + (infoSize >= 56 ? 56 : 52), masks);
         } else {
-            const uint32_t count = compression == kAlphaBitfields ? 16 : 12;
+            const uint32_t count = compression == Compression::AlphaBitfields ? 16 : 12;
             // A 40-byte header is followed by the masks.
             if (!stream.readAll(masks, count)) {
                 return DecodeOutcome::Truncated;
@@ -237,7 +240,7 @@ DecodeOutcome readRows(PictureStream& stream, const Layout& layout, KeptRegion* 
 // Run-length rows: runs of one index (two alternating ones in RLE4), literal runs, and escapes
 // for the end of a row, the end of the picture and a jump. Pixels never drawn stay black.
 DecodeOutcome readRunLengthRows(PictureStream& stream, const Layout& layout, KeptRegion* region) {
-    const bool four = layout.compression == kRle4;
+    const bool four = layout.compression == Compression::Rle4;
     int x = 0;
     int stored = 0;  // rows from the bottom
     auto put = [&](unsigned index) {
@@ -298,13 +301,13 @@ DecodeReport decodeBmp(PictureStream& stream, int maxSide, KeptRegion* region) {
     }
     // The alpha of every kept pixel decides at the end whether there is transparency at all,
     // so only a picture without alpha can be reduced as it is read.
-    const bool withAlpha =
-        layout.alpha.mask != 0 && layout.compression != kRle8 && layout.compression != kRle4;
+    const bool withAlpha = layout.alpha.mask != 0 && layout.compression != Compression::Rle8 &&
+                           layout.compression != Compression::Rle4;
     if (!region->start(layout.width, layout.height, !withAlpha)) {
         report.outcome = DecodeOutcome::OutOfMemory;
         return report;
     }
-    if (layout.compression == kRle8 || layout.compression == kRle4) {
+    if (layout.compression == Compression::Rle8 || layout.compression == Compression::Rle4) {
         report.outcome = readRunLengthRows(stream, layout, region);
         return report;
     }

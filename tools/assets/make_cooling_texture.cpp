@@ -52,14 +52,20 @@ void smooth(double* samples, int n, int stride, double pole) {
 
 void normalise(std::vector<double>& samples) {
     double sumSquares = 0;
-    for (double v : samples) sumSquares += v * v;
+    for (double v : samples) {
+        sumSquares += v * v;
+    }
     const double scale = 1.0 / std::sqrt(sumSquares / static_cast<double>(samples.size()));
-    for (double& v : samples) v *= scale;
+    for (double& v : samples) {
+        v *= scale;
+    }
 }
 
 std::vector<double> streakField(AssetRandom& random, double verticalPole) {
     std::vector<double> field(kFieldWidth * kFieldHeight);
-    for (double& v : field) v = random.centred();
+    for (double& v : field) {
+        v = random.centred();
+    }
     for (int y = 0; y < kFieldHeight; ++y) {
         smooth(&field[y * kFieldWidth], kFieldWidth, 1, kAcrossPole);
     }
@@ -76,7 +82,9 @@ std::vector<unsigned char> makeCoolingLevels() {
     std::vector<double> streaks = streakField(random, kStreakPole);
     std::vector<double> longStreaks = streakField(random, kLongStreakPole);
     std::vector<double> rowTerm(kFieldHeight);
-    for (double& v : rowTerm) v = random.centred();
+    for (double& v : rowTerm) {
+        v = random.centred();
+    }
     smooth(rowTerm.data(), kFieldHeight, 1, kRowTermPole);
     normalise(rowTerm);
 
@@ -126,7 +134,9 @@ std::vector<unsigned char> encodeGreyBmp(const std::vector<unsigned char>& level
     putU32(out, 2835);
     putU32(out, 256);
     putU32(out, 0);
-    for (uint32_t i = 0; i < 256; ++i) putU32(out, i * 0x010101u);
+    for (uint32_t i = 0; i < 256; ++i) {
+        putU32(out, i * 0x010101u);
+    }
     for (int y = kHeight - 1; y >= 0; --y) {
         out.insert(out.end(), levels.begin() + y * kWidth, levels.begin() + (y + 1) * kWidth);
     }

@@ -64,7 +64,9 @@ bool inTongue(const Tongue& t, double x, double y) {
         const double dy = y - centreY;
         return dx * dx + dy * dy <= t.radius * t.radius;
     }
-    if (y >= t.tipY) return false;
+    if (y >= t.tipY) {
+        return false;
+    }
     const double f = (y - centreY) / (t.tipY - centreY);
     // Full width at the foot's widest point with a level tangent there, a point at the tip.
     const double halfWidth = t.radius * (1 - f) * std::sqrt(1 + 2 * f);
@@ -84,7 +86,9 @@ int zoneAt(const std::vector<Tongue>& flame, double x, double y) {
     int zone = -1;
     for (const Tongue& t : flame) {
         for (int z = zone + 1; z < kZones; ++z) {
-            if (!inTongue(t, x, y, kZoneScales[z])) break;
+            if (!inTongue(t, x, y, kZoneScales[z])) {
+                break;
+            }
             zone = z;
         }
     }
@@ -99,7 +103,9 @@ struct Picture {
     explicit Picture(int s) : size(s), rgba(static_cast<std::size_t>(s) * s * 4, 0) {}
 
     void set(int x, int y, Rgb c) {
-        if (x < 0 || y < 0 || x >= size || y >= size) return;
+        if (x < 0 || y < 0 || x >= size || y >= size) {
+            return;
+        }
         unsigned char* p = &rgba[(static_cast<std::size_t>(y) * size + x) * 4];
         p[0] = c.r;
         p[1] = c.g;
@@ -109,7 +115,9 @@ struct Picture {
 
     void fill(int left, int top, int right, int bottom, Rgb c) {
         for (int y = top; y < bottom; ++y) {
-            for (int x = left; x < right; ++x) set(x, y, c);
+            for (int x = left; x < right; ++x) {
+                set(x, y, c);
+            }
         }
     }
 };
@@ -134,9 +142,13 @@ Picture drawFlame(int size, const std::vector<Tongue>& flame, double rimPixels) 
     // transform with steps 1 and 1.4).
     std::vector<double> distance(zones.size());
     const double far = 1e9;
-    for (std::size_t i = 0; i < zones.size(); ++i) distance[i] = zones[i] < 0 ? 0 : far;
+    for (std::size_t i = 0; i < zones.size(); ++i) {
+        distance[i] = zones[i] < 0 ? 0 : far;
+    }
     auto at = [&](int x, int y) -> double {
-        if (x < 0 || y < 0 || x >= n || y >= n) return 0;  // beyond the edge is outside
+        if (x < 0 || y < 0 || x >= n || y >= n) {
+            return 0;  // beyond the edge is outside
+        }
         return distance[static_cast<std::size_t>(y) * n + x];
     };
     for (int y = 0; y < n; ++y) {
@@ -162,7 +174,9 @@ Picture drawFlame(int size, const std::vector<Tongue>& flame, double rimPixels) 
             for (int sy = py * perPixel; sy < (py + 1) * perPixel; ++sy) {
                 for (int sx = px * perPixel; sx < (px + 1) * perPixel; ++sx) {
                     const std::size_t i = static_cast<std::size_t>(sy) * n + sx;
-                    if (zones[i] < 0) continue;
+                    if (zones[i] < 0) {
+                        continue;
+                    }
                     const Rgb c = distance[i] <= rimSamples ? kRim : kZoneColours[zones[i]];
                     r += c.r;
                     g += c.g;
@@ -170,7 +184,9 @@ Picture drawFlame(int size, const std::vector<Tongue>& flame, double rimPixels) 
                     ++inside;
                 }
             }
-            if (inside == 0) continue;
+            if (inside == 0) {
+                continue;
+            }
             unsigned char* p = &picture.rgba[(static_cast<std::size_t>(py) * size + px) * 4];
             p[0] = static_cast<unsigned char>((r + inside / 2) / inside);
             p[1] = static_cast<unsigned char>((g + inside / 2) / inside);
@@ -211,8 +227,9 @@ Picture drawMonitor(int size) {
             const auto scale = [&](int c) {
                 return static_cast<unsigned char>((c * p[3] + 127) / 255);
             };
-            if (p[3] != 0)
+            if (p[3] != 0) {
                 picture.set(fireLeft + x, screenTop + y, {scale(p[0]), scale(p[1]), scale(p[2])});
+            }
         }
     }
     // The foot: a neck and a base with a dark bottom edge.
@@ -275,7 +292,9 @@ std::vector<unsigned char> encodeIco(const std::vector<Picture>& pictures) {
     std::vector<std::vector<unsigned char>> images;
     for (const Picture& picture : pictures) {
         images.push_back(picture.size >= 256 ? encodePng(picture) : encodeDib(picture));
-        if (images.back().empty()) return {};
+        if (images.back().empty()) {
+            return {};
+        }
     }
     std::vector<unsigned char> out;
     putU16(out, 0);
@@ -294,7 +313,9 @@ std::vector<unsigned char> encodeIco(const std::vector<Picture>& pictures) {
         putU32(out, offset);
         offset += static_cast<uint32_t>(images[i].size());
     }
-    for (const auto& image : images) out.insert(out.end(), image.begin(), image.end());
+    for (const auto& image : images) {
+        out.insert(out.end(), image.begin(), image.end());
+    }
     return out;
 }
 

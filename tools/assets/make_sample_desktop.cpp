@@ -22,11 +22,11 @@ constexpr int kHeight = 768;
 constexpr int kTaskbarTop = kHeight - 30;
 constexpr int kSunX = 890;
 
-struct Colour {
+struct Rgb {
     double r, g, b;
 };
 
-Colour mix(Colour a, Colour b, double t) {
+Rgb mix(Rgb a, Rgb b, double t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
@@ -42,47 +42,55 @@ double smoothStep(double edge0, double edge1, double x) {
 // curves, not an exact sine, and this keeps the output independent of the C library.
 double wave(double x) {
     double t = x - static_cast<double>(static_cast<long>(x));
-    if (t < 0) t += 1;
+    if (t < 0) {
+        t += 1;
+    }
     const double half = t < 0.5 ? t * 2 : (t - 0.5) * 2;
     const double bump = 4 * half * (1 - half);
     return t < 0.5 ? bump : -bump;
 }
 
-const Colour kBlack{0, 0, 0};
-const Colour kWhite{255, 255, 255};
-const Colour kFace{212, 208, 200};
-const Colour kShadow{128, 128, 128};
-const Colour kDarkShadow{64, 64, 64};
-const Colour kHighlight{255, 255, 255};
+const Rgb kBlack{0, 0, 0};
+const Rgb kWhite{255, 255, 255};
+const Rgb kFace{212, 208, 200};
+const Rgb kShadow{128, 128, 128};
+const Rgb kDarkShadow{64, 64, 64};
+const Rgb kHighlight{255, 255, 255};
 
 class Canvas {
 public:
     Canvas() : pixels_(kWidth * kHeight, kBlack) {}
 
-    void blend(int x, int y, Colour c, double alpha) {
-        if (x < 0 || y < 0 || x >= kWidth || y >= kHeight || alpha <= 0) return;
-        Colour& p = pixels_[y * kWidth + x];
+    void blend(int x, int y, Rgb c, double alpha) {
+        if (x < 0 || y < 0 || x >= kWidth || y >= kHeight || alpha <= 0) {
+            return;
+        }
+        Rgb& p = pixels_[y * kWidth + x];
         p = mix(p, c, alpha > 1 ? 1 : alpha);
     }
 
-    Colour at(int x, int y) const { return pixels_[y * kWidth + x]; }
+    Rgb at(int x, int y) const { return pixels_[y * kWidth + x]; }
 
     // Fills the pixels x0..x1-1, y0..y1-1.
-    void fillRect(int x0, int y0, int x1, int y1, Colour c, double alpha = 1) {
+    void fillRect(int x0, int y0, int x1, int y1, Rgb c, double alpha = 1) {
         for (int y = y0; y < y1; ++y) {
-            for (int x = x0; x < x1; ++x) blend(x, y, c, alpha);
+            for (int x = x0; x < x1; ++x) {
+                blend(x, y, c, alpha);
+            }
         }
     }
 
     // Fills where inside(x, y) holds, sampled 4 x 4 times a pixel for smooth edges.
     void fillShape(int x0, int y0, int x1, int y1,
-                   const std::function<bool(double, double)>& inside, Colour c, double alpha = 1) {
+                   const std::function<bool(double, double)>& inside, Rgb c, double alpha = 1) {
         for (int y = y0; y < y1; ++y) {
             for (int x = x0; x < x1; ++x) {
                 int hits = 0;
                 for (int sy = 0; sy < 4; ++sy) {
                     for (int sx = 0; sx < 4; ++sx) {
-                        if (inside(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4)) ++hits;
+                        if (inside(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4)) {
+                            ++hits;
+                        }
                     }
                 }
                 blend(x, y, c, alpha * hits / 16);
@@ -90,7 +98,7 @@ public:
         }
     }
 
-    void fillEllipse(double cx, double cy, double rx, double ry, Colour c, double alpha = 1) {
+    void fillEllipse(double cx, double cy, double rx, double ry, Rgb c, double alpha = 1) {
         fillShape(
             static_cast<int>(cx - rx) - 1, static_cast<int>(cy - ry) - 1,
             static_cast<int>(cx + rx) + 2, static_cast<int>(cy + ry) + 2,
@@ -103,10 +111,10 @@ public:
 
     // The classic raised (or sunken) two-pixel bevel around a box.
     void bevel(int x0, int y0, int x1, int y1, bool raised) {
-        const Colour outerLight = raised ? kFace : kShadow;
-        const Colour innerLight = raised ? kHighlight : kDarkShadow;
-        const Colour outerDark = raised ? kDarkShadow : kHighlight;
-        const Colour innerDark = raised ? kShadow : kFace;
+        const Rgb outerLight = raised ? kFace : kShadow;
+        const Rgb innerLight = raised ? kHighlight : kDarkShadow;
+        const Rgb outerDark = raised ? kDarkShadow : kHighlight;
+        const Rgb innerDark = raised ? kShadow : kFace;
         fillRect(x0, y0, x1, y0 + 1, outerLight);
         fillRect(x0, y0, x0 + 1, y1, outerLight);
         fillRect(x0, y1 - 1, x1, y1, outerDark);
@@ -118,20 +126,22 @@ public:
     }
 
     void button(int x0, int y0, int x1, int y1, bool pressed = false) {
-        fillRect(x0, y0, x1, y1, pressed ? Colour{228, 226, 220} : kFace);
+        fillRect(x0, y0, x1, y1, pressed ? Rgb{228, 226, 220} : kFace);
         bevel(x0, y0, x1, y1, !pressed);
     }
 
     // Text in the small built-in pixel font, y being the top of its capitals; bold draws it a
     // second time one pixel to the right.
-    int text(int x, int y, const std::string& s, Colour c, bool bold = false) {
+    int text(int x, int y, const std::string& s, Rgb c, bool bold = false) {
         static char quads[64 * 1024];
         std::vector<char> copy(s.begin(), s.end());
         copy.push_back('\0');
         const int count = stb_easy_font_print(0, 0, copy.data(), nullptr, quads, sizeof quads);
         for (int q = 0; q < count; ++q) {
             float corners[8];
-            for (int v = 0; v < 4; ++v) std::memcpy(&corners[2 * v], quads + q * 64 + v * 16, 8);
+            for (int v = 0; v < 4; ++v) {
+                std::memcpy(&corners[2 * v], quads + q * 64 + v * 16, 8);
+            }
             const int qx0 = static_cast<int>(corners[0]), qy0 = static_cast<int>(corners[1]);
             const int qx1 = static_cast<int>(corners[4]), qy1 = static_cast<int>(corners[5]);
             fillRect(x + qx0, y + qy0, x + qx1 + (bold ? 1 : 0), y + qy1, c);
@@ -148,7 +158,7 @@ public:
     std::vector<unsigned char> rgb() const {
         std::vector<unsigned char> out;
         out.reserve(pixels_.size() * 3);
-        for (const Colour& p : pixels_) {
+        for (const Rgb& p : pixels_) {
             for (double v : {p.r, p.g, p.b}) {
                 const double clamped = v < 0 ? 0 : (v > 255 ? 255 : v);
                 // Half up on a value clamped to 0..255, as the sample desktop was made.
@@ -160,28 +170,30 @@ public:
     }
 
 private:
-    std::vector<Colour> pixels_;
+    std::vector<Rgb> pixels_;
 };
 
 // Evening sky over two ranges of hills and a lake.
 void drawWallpaper(Canvas& canvas) {
-    const Colour skyTop{24, 46, 102}, skyMiddle{70, 112, 176}, horizon{236, 170, 120};
+    const Rgb skyTop{24, 46, 102}, skyMiddle{70, 112, 176}, horizon{236, 170, 120};
     const int horizonY = 500;
     for (int y = 0; y < kTaskbarTop; ++y) {
         const double t = static_cast<double>(y) / horizonY;
-        const Colour row = t < 0.6 ? mix(skyTop, skyMiddle, t / 0.6)
-                                   : mix(skyMiddle, horizon, clamp01((t - 0.6) / 0.4));
-        for (int x = 0; x < kWidth; ++x) canvas.blend(x, y, row, 1);
+        const Rgb row = t < 0.6 ? mix(skyTop, skyMiddle, t / 0.6)
+                                : mix(skyMiddle, horizon, clamp01((t - 0.6) / 0.4));
+        for (int x = 0; x < kWidth; ++x) {
+            canvas.blend(x, y, row, 1);
+        }
     }
     // The low sun's glow, brightest just above the far hills.
     for (int y = 300; y < 560; ++y) {
         for (int x = 640; x < kWidth; ++x) {
             const double dx = (x - kSunX) / 220.0, dy = (y - 470) / 120.0;
             const double d = dx * dx + dy * dy;
-            canvas.blend(x, y, Colour{255, 214, 150}, 0.55 * (1 - smoothStep(0, 1, d)));
+            canvas.blend(x, y, Rgb{255, 214, 150}, 0.55 * (1 - smoothStep(0, 1, d)));
         }
     }
-    canvas.fillEllipse(kSunX, 452, 26, 26, Colour{255, 236, 200}, 0.9);
+    canvas.fillEllipse(kSunX, 452, 26, 26, Rgb{255, 236, 200}, 0.9);
 
     // Streaks of cloud lit from below.
     struct Cloud {
@@ -198,8 +210,7 @@ void drawWallpaper(Canvas& canvas) {
             const double ox = random.centred() * cloud.rx, oy = random.centred() * cloud.ry;
             const double lit = clamp01((cloud.y + oy) / 420.0);
             canvas.fillEllipse(cloud.x + ox, cloud.y + oy, cloud.rx * 0.55, cloud.ry * 0.8,
-                               mix(Colour{190, 200, 230}, Colour{255, 200, 170}, lit),
-                               cloud.alpha * 0.6);
+                               mix(Rgb{190, 200, 230}, Rgb{255, 200, 170}, lit), cloud.alpha * 0.6);
         }
     }
 
@@ -215,7 +226,7 @@ void drawWallpaper(Canvas& canvas) {
         for (int y = static_cast<int>(top); y < kTaskbarTop; ++y) {
             const double cover = clamp01(y + 1 - top);
             const double depth = clamp01((y - top) / 120.0);
-            canvas.blend(x, y, mix(Colour{96, 104, 150}, Colour{70, 92, 110}, depth), cover);
+            canvas.blend(x, y, mix(Rgb{96, 104, 150}, Rgb{70, 92, 110}, depth), cover);
         }
     }
     // The lake mirrors the sky's warm band between the two ranges.
@@ -224,7 +235,7 @@ void drawWallpaper(Canvas& canvas) {
         for (int x = 0; x < kWidth; ++x) {
             const double glint =
                 0.35 * (1 - t) * (1 - smoothStep(0, 80, x > kSunX ? x - kSunX : kSunX - x));
-            canvas.blend(x, y, mix(Colour{222, 160, 128}, Colour{60, 80, 130}, t), 0.9 - glint);
+            canvas.blend(x, y, mix(Rgb{222, 160, 128}, Rgb{60, 80, 130}, t), 0.9 - glint);
         }
     }
     for (int x = 0; x < kWidth; ++x) {
@@ -232,7 +243,7 @@ void drawWallpaper(Canvas& canvas) {
         for (int y = static_cast<int>(top); y < kTaskbarTop; ++y) {
             const double cover = clamp01(y + 1 - top);
             const double depth = clamp01((y - top) / 160.0);
-            canvas.blend(x, y, mix(Colour{46, 78, 70}, Colour{22, 40, 40}, depth), cover);
+            canvas.blend(x, y, mix(Rgb{46, 78, 70}, Rgb{22, 40, 40}, depth), cover);
         }
     }
 }
@@ -241,72 +252,72 @@ void drawWallpaper(Canvas& canvas) {
 void drawIconLabel(Canvas& canvas, int x, int y, const std::string& label) {
     const int width = Canvas::textWidth(label);
     const int left = x + 16 - width / 2;
-    canvas.text(left + 1, y + 39, label, Colour{0, 0, 0});
+    canvas.text(left + 1, y + 39, label, Rgb{0, 0, 0});
     canvas.text(left, y + 38, label, kWhite);
 }
 
 void drawComputerIcon(Canvas& canvas, int x, int y) {
-    canvas.fillRect(x + 2, y + 2, x + 30, y + 23, Colour{60, 60, 60});
-    canvas.fillRect(x + 3, y + 3, x + 29, y + 22, Colour{200, 200, 196});
+    canvas.fillRect(x + 2, y + 2, x + 30, y + 23, Rgb{60, 60, 60});
+    canvas.fillRect(x + 3, y + 3, x + 29, y + 22, Rgb{200, 200, 196});
     for (int row = 0; row < 15; ++row) {
-        const Colour c = mix(Colour{20, 90, 170}, Colour{60, 170, 200}, row / 14.0);
+        const Rgb c = mix(Rgb{20, 90, 170}, Rgb{60, 170, 200}, row / 14.0);
         canvas.fillRect(x + 6, y + 5 + row, x + 26, y + 6 + row, c);
     }
-    canvas.fillRect(x + 12, y + 23, x + 20, y + 26, Colour{150, 150, 146});
-    canvas.fillRect(x + 6, y + 26, x + 26, y + 30, Colour{60, 60, 60});
-    canvas.fillRect(x + 7, y + 27, x + 25, y + 29, Colour{200, 200, 196});
-    canvas.fillRect(x + 20, y + 27, x + 23, y + 28, Colour{40, 170, 60});
+    canvas.fillRect(x + 12, y + 23, x + 20, y + 26, Rgb{150, 150, 146});
+    canvas.fillRect(x + 6, y + 26, x + 26, y + 30, Rgb{60, 60, 60});
+    canvas.fillRect(x + 7, y + 27, x + 25, y + 29, Rgb{200, 200, 196});
+    canvas.fillRect(x + 20, y + 27, x + 23, y + 28, Rgb{40, 170, 60});
 }
 
 void drawFolderIcon(Canvas& canvas, int x, int y) {
-    canvas.fillRect(x + 2, y + 6, x + 14, y + 10, Colour{170, 130, 30});
-    canvas.fillRect(x + 2, y + 9, x + 30, y + 28, Colour{170, 130, 30});
-    canvas.fillRect(x + 3, y + 7, x + 13, y + 10, Colour{240, 200, 90});
-    canvas.fillRect(x + 3, y + 10, x + 29, y + 27, Colour{240, 200, 90});
+    canvas.fillRect(x + 2, y + 6, x + 14, y + 10, Rgb{170, 130, 30});
+    canvas.fillRect(x + 2, y + 9, x + 30, y + 28, Rgb{170, 130, 30});
+    canvas.fillRect(x + 3, y + 7, x + 13, y + 10, Rgb{240, 200, 90});
+    canvas.fillRect(x + 3, y + 10, x + 29, y + 27, Rgb{240, 200, 90});
     canvas.fillRect(x + 6, y + 8, x + 27, y + 20, kWhite);
-    canvas.fillRect(x + 2, y + 14, x + 30, y + 28, Colour{170, 130, 30});
-    canvas.fillRect(x + 3, y + 15, x + 29, y + 27, Colour{250, 214, 110});
-    canvas.fillRect(x + 3, y + 15, x + 29, y + 16, Colour{255, 236, 160});
+    canvas.fillRect(x + 2, y + 14, x + 30, y + 28, Rgb{170, 130, 30});
+    canvas.fillRect(x + 3, y + 15, x + 29, y + 27, Rgb{250, 214, 110});
+    canvas.fillRect(x + 3, y + 15, x + 29, y + 16, Rgb{255, 236, 160});
 }
 
 void drawDocumentIcon(Canvas& canvas, int x, int y) {
-    canvas.fillRect(x + 6, y + 1, x + 26, y + 31, Colour{70, 70, 70});
+    canvas.fillRect(x + 6, y + 1, x + 26, y + 31, Rgb{70, 70, 70});
     canvas.fillRect(x + 7, y + 2, x + 25, y + 30, kWhite);
     // Folded top-right corner.
     for (int i = 0; i < 6; ++i) {
-        canvas.fillRect(x + 19 + i, y + 2, x + 25, y + 3 + i, Colour{70, 70, 70});
-        canvas.fillRect(x + 19, y + 2 + i, x + 20 + i, y + 3 + i, Colour{200, 200, 200});
+        canvas.fillRect(x + 19 + i, y + 2, x + 25, y + 3 + i, Rgb{70, 70, 70});
+        canvas.fillRect(x + 19, y + 2 + i, x + 20 + i, y + 3 + i, Rgb{200, 200, 200});
     }
     const int lengths[] = {10, 14, 12, 14, 9, 13, 11};
     for (int i = 0; i < 7; ++i) {
         canvas.fillRect(x + 9, y + 10 + 3 * i, x + 9 + lengths[i], y + 11 + 3 * i,
-                        Colour{120, 130, 160});
+                        Rgb{120, 130, 160});
     }
 }
 
 void drawNetworkIcon(Canvas& canvas, int x, int y) {
     const double cx = x + 16, cy = y + 15, r = 13;
-    canvas.fillEllipse(cx, cy, r + 1, r + 1, Colour{20, 50, 100});
-    canvas.fillEllipse(cx, cy, r, r, Colour{60, 130, 210});
-    canvas.fillEllipse(cx - 4, cy - 4, 5, 4, Colour{70, 170, 80});
-    canvas.fillEllipse(cx + 5, cy + 4, 4, 6, Colour{70, 170, 80});
+    canvas.fillEllipse(cx, cy, r + 1, r + 1, Rgb{20, 50, 100});
+    canvas.fillEllipse(cx, cy, r, r, Rgb{60, 130, 210});
+    canvas.fillEllipse(cx - 4, cy - 4, 5, 4, Rgb{70, 170, 80});
+    canvas.fillEllipse(cx + 5, cy + 4, 4, 6, Rgb{70, 170, 80});
     canvas.fillEllipse(cx - 5, cy - 6, 3, 2, kWhite, 0.6);
-    canvas.fillRect(x + 13, y + 28, x + 19, y + 31, Colour{60, 60, 60});
-    canvas.fillRect(x + 4, y + 30, x + 28, y + 32, Colour{60, 60, 60});
+    canvas.fillRect(x + 13, y + 28, x + 19, y + 31, Rgb{60, 60, 60});
+    canvas.fillRect(x + 4, y + 30, x + 28, y + 32, Rgb{60, 60, 60});
 }
 
 void drawTrashIcon(Canvas& canvas, int x, int y) {
-    canvas.fillRect(x + 7, y + 4, x + 25, y + 8, Colour{90, 90, 90});
-    canvas.fillRect(x + 13, y + 2, x + 19, y + 4, Colour{90, 90, 90});
+    canvas.fillRect(x + 7, y + 4, x + 25, y + 8, Rgb{90, 90, 90});
+    canvas.fillRect(x + 13, y + 2, x + 19, y + 4, Rgb{90, 90, 90});
     canvas.fillShape(
         x + 7, y + 8, x + 26, y + 31,
         [=](double px, double py) {
             const double inset = (py - (y + 8)) * 0.12;
             return px >= x + 8 + inset && px <= x + 24 - inset;
         },
-        Colour{170, 176, 180});
+        Rgb{170, 176, 180});
     for (int i = 0; i < 4; ++i) {
-        canvas.fillRect(x + 11 + 3 * i, y + 11, x + 12 + 3 * i, y + 27, Colour{110, 116, 120});
+        canvas.fillRect(x + 11 + 3 * i, y + 11, x + 12 + 3 * i, y + 27, Rgb{110, 116, 120});
     }
 }
 
@@ -335,7 +346,9 @@ void drawDesktopIcons(Canvas& canvas) {
 void drawCaptionButtons(Canvas& canvas, int right, int top) {
     const int size = 16;
     const int xs[] = {right - 3 * size - 4, right - 2 * size - 4, right - size - 2};
-    for (int i = 0; i < 3; ++i) canvas.button(xs[i], top, xs[i] + size, top + 14);
+    for (int i = 0; i < 3; ++i) {
+        canvas.button(xs[i], top, xs[i] + size, top + 14);
+    }
     canvas.fillRect(xs[0] + 4, top + 9, xs[0] + 10, top + 11, kBlack);
     canvas.fillRect(xs[1] + 3, top + 2, xs[1] + 12, top + 11, kBlack);
     canvas.fillRect(xs[1] + 4, top + 4, xs[1] + 11, top + 10, kFace);
@@ -357,8 +370,8 @@ void drawEditorWindow(Canvas& canvas) {
 
     const int titleTop = top + 4, titleBottom = top + 22;
     for (int x = left + 4; x < right - 4; ++x) {
-        const Colour c = mix(Colour{10, 36, 106}, Colour{166, 202, 240},
-                             static_cast<double>(x - left) / (right - left));
+        const Rgb c = mix(Rgb{10, 36, 106}, Rgb{166, 202, 240},
+                          static_cast<double>(x - left) / (right - left));
         canvas.fillRect(x, titleTop, x + 1, titleBottom, c);
     }
     // The editor's own icon: a small page.
@@ -366,7 +379,7 @@ void drawEditorWindow(Canvas& canvas) {
     canvas.fillRect(left + 8, titleTop + 3, left + 17, titleTop + 15, kWhite);
     for (int i = 0; i < 4; ++i) {
         canvas.fillRect(left + 10, titleTop + 5 + 2 * i, left + 15, titleTop + 6 + 2 * i,
-                        Colour{90, 90, 140});
+                        Rgb{90, 90, 140});
     }
     canvas.text(left + 24, titleTop + 5, "plans.txt - Text Editor", kWhite, true);
     drawCaptionButtons(canvas, right - 4, titleTop + 2);
@@ -386,7 +399,7 @@ void drawEditorWindow(Canvas& canvas) {
 
     // Vertical scroll bar with its thumb near the top.
     const int barLeft = pageRight - 2 - 16;
-    canvas.fillRect(barLeft, pageTop + 2, pageRight - 2, pageBottom - 2, Colour{236, 234, 228});
+    canvas.fillRect(barLeft, pageTop + 2, pageRight - 2, pageBottom - 2, Rgb{236, 234, 228});
     canvas.button(barLeft, pageTop + 2, pageRight - 2, pageTop + 18);
     canvas.button(barLeft, pageBottom - 18, pageRight - 2, pageBottom - 2);
     canvas.button(barLeft, pageTop + 18, pageRight - 2, pageTop + 120);
@@ -442,7 +455,9 @@ void drawEditorWindow(Canvas& canvas) {
     };
     int y = pageTop + 8;
     for (const char* line : lines) {
-        if (y + 12 > pageBottom - 4) break;
+        if (y + 12 > pageBottom - 4) {
+            break;
+        }
         canvas.text(pageLeft + 8, y, line, kBlack);
         y += 12;
     }
@@ -466,9 +481,9 @@ void drawTaskbar(Canvas& canvas) {
 
     // The menu button with a small sunset emblem.
     canvas.button(3, kTaskbarTop + 4, 74, kHeight - 3);
-    canvas.fillEllipse(17, kTaskbarTop + 15, 7, 7, Colour{40, 70, 140});
-    canvas.fillEllipse(17, kTaskbarTop + 13, 4, 4, Colour{250, 180, 60});
-    canvas.fillRect(10, kTaskbarTop + 16, 25, kTaskbarTop + 17, Colour{250, 210, 150});
+    canvas.fillEllipse(17, kTaskbarTop + 15, 7, 7, Rgb{40, 70, 140});
+    canvas.fillEllipse(17, kTaskbarTop + 13, 4, 4, Rgb{250, 180, 60});
+    canvas.fillRect(10, kTaskbarTop + 16, 25, kTaskbarTop + 17, Rgb{250, 210, 150});
     canvas.text(30, kTaskbarTop + 11, "Menu", kBlack, true);
 
     canvas.fillRect(80, kTaskbarTop + 5, 82, kHeight - 4, kShadow);
@@ -480,14 +495,14 @@ void drawTaskbar(Canvas& canvas) {
     canvas.fillRect(97, kTaskbarTop + 10, 104, kTaskbarTop + 20, kWhite);
     canvas.text(112, kTaskbarTop + 11, "plans.txt - Text Editor", kBlack, true);
     canvas.button(254, kTaskbarTop + 4, 414, kHeight - 3);
-    canvas.fillRect(260, kTaskbarTop + 10, 272, kTaskbarTop + 20, Colour{240, 200, 90});
+    canvas.fillRect(260, kTaskbarTop + 10, 272, kTaskbarTop + 20, Rgb{240, 200, 90});
     canvas.text(278, kTaskbarTop + 11, "Photos", kBlack);
 
     // Notification area with a clock.
     canvas.bevel(906, kTaskbarTop + 4, kWidth - 3, kHeight - 3, false);
-    canvas.fillEllipse(922, kTaskbarTop + 15, 5, 5, Colour{40, 150, 60});
-    canvas.fillRect(936, kTaskbarTop + 10, 944, kTaskbarTop + 20, Colour{90, 90, 90});
-    canvas.fillRect(944, kTaskbarTop + 12, 947, kTaskbarTop + 18, Colour{90, 90, 90});
+    canvas.fillEllipse(922, kTaskbarTop + 15, 5, 5, Rgb{40, 150, 60});
+    canvas.fillRect(936, kTaskbarTop + 10, 944, kTaskbarTop + 20, Rgb{90, 90, 90});
+    canvas.fillRect(944, kTaskbarTop + 12, 947, kTaskbarTop + 18, Rgb{90, 90, 90});
     canvas.text(966, kTaskbarTop + 11, "18:42", kBlack);
 }
 

@@ -37,11 +37,15 @@ void readFoundMode(DisplayContext& display) {
 // of the session only (another program's): the mode found at set-up comes back instead, as a
 // change for this session. A request for the mode in force (without CDS_RESET) changes nothing.
 void giveBackFoundMode(const DisplayContext& display) {
-    if (!display.foundModeRead) return;
+    if (!display.foundModeRead) {
+        return;
+    }
     DEVMODEA mode = display.foundMode;
     mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
     // 0 and 1 stand for the hardware's default rate, which cannot be asked for.
-    if (mode.dmDisplayFrequency > 1) mode.dmFields |= DM_DISPLAYFREQUENCY;
+    if (mode.dmDisplayFrequency > 1) {
+        mode.dmFields |= DM_DISPLAYFREQUENCY;
+    }
     ChangeDisplaySettingsExA(nullptr, &mode, nullptr, 0, nullptr);
 }
 

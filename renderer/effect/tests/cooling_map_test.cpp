@@ -44,7 +44,9 @@ Bytes makeBmp(int width, const std::vector<Bytes>& rows, const std::vector<uint3
     put16(b, 26, 1);
     put16(b, 28, 8);
     put32(b, 46, colours.size() == 256 ? 0 : static_cast<uint32_t>(colours.size()));
-    for (std::size_t i = 0; i < colours.size(); ++i) put32(b, 14 + infoSize + 4 * i, colours[i]);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        put32(b, 14 + infoSize + 4 * i, colours[i]);
+    }
     for (int y = 0; y < height; ++y) {
         const int stored = topDown ? y : height - 1 - y;
         std::copy(rows[y].begin(), rows[y].end(), &b[pixelOffset + stride * stored]);
@@ -54,7 +56,9 @@ Bytes makeBmp(int width, const std::vector<Bytes>& rows, const std::vector<uint3
 
 std::vector<uint32_t> greyTable() {
     std::vector<uint32_t> table(256);
-    for (uint32_t i = 0; i < 256; ++i) table[i] = i * 0x010101u;
+    for (uint32_t i = 0; i < 256; ++i) {
+        table[i] = i * 0x010101u;
+    }
     return table;
 }
 
@@ -62,7 +66,9 @@ std::vector<uint32_t> greyTable() {
 // past its end.
 CoolingMap read(const Bytes& file) {
     std::unique_ptr<unsigned char[]> exact(new unsigned char[file.empty() ? 1 : file.size()]);
-    if (!file.empty()) std::memcpy(exact.get(), file.data(), file.size());
+    if (!file.empty()) {
+        std::memcpy(exact.get(), file.data(), file.size());
+    }
     return readCoolingBmp(exact.get(), file.size());
 }
 
@@ -268,7 +274,9 @@ TEST_F(BuiltInCoolingMap, TopRowDoesNotContinueTheBottomRow) {
     // much as unrelated rows do.
     double neighbourStep = 0, seamStep = 0;
     for (int x = 0; x < 128; ++x) {
-        for (int y = 0; y + 1 < 200; ++y) neighbourStep += std::abs(level(x, y + 1) - level(x, y));
+        for (int y = 0; y + 1 < 200; ++y) {
+            neighbourStep += std::abs(level(x, y + 1) - level(x, y));
+        }
         seamStep += std::abs(level(x, 0) - level(x, 199));
     }
     neighbourStep /= 128.0 * 199;

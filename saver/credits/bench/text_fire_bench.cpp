@@ -1,5 +1,5 @@
 // One pass of the credits fire over the dialog's 400 x 228 picture area at 96 dpi, in its steady
-// glow, against the first, straightforward pass and a memcpy of the 3 MB frame measured in the
+// glow, against a straightforward reference pass and a memcpy of the 3 MB frame measured in the
 // same run; prints the time a cell and how many times as fast the pass is.
 #include <cstdint>
 

@@ -17,7 +17,7 @@ void paint(TextFire& fire, const CreditPalette& palette, int x, int y, int heat)
     uint8_t* pixel = fire.colorBuf.data() +
                      static_cast<std::size_t>(fire.height - y) * fire.rowBytes +
                      3 * static_cast<std::size_t>(x);
-    const CreditColor& c = palette[heat];
+    const Rgb& c = palette[heat];
     pixel[0] = c.b;
     pixel[1] = c.g;
     pixel[2] = c.r;

@@ -1,5 +1,5 @@
-// What the credits fire's pass is checked and timed against: the first, straightforward pass
-// (a double-precision rounding, a virtual uniform source and a painting call a cell), and a
+// What the credits fire's pass is checked and timed against: a straightforward pass (a
+// double-precision rounding, a virtual uniform source and a painting call a cell), and a
 // grid seeded the way the dialog's printed lines seed it.
 #pragma once
 
@@ -7,7 +7,7 @@
 
 namespace varnolt {
 
-// One pass as the fire first did it, cell by cell.
+// One pass written the plain way, cell by cell.
 void referenceBurnTextFire(TextFire& fire, const CreditPalette& palette, UniformSource& uniform);
 
 // Seeds fire with three centred lines of block letters, placed as the dialog places "Designed",

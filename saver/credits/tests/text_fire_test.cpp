@@ -61,7 +61,7 @@ std::vector<int> paintedAt(const TextFire& fire, int x, int y) {
     return {p[0], p[1], p[2]};
 }
 std::vector<int> entry(int heat) {
-    const CreditColor c = palette()[heat];
+    const Rgb c = palette()[heat];
     return {c.b, c.g, c.r};
 }
 
@@ -168,7 +168,7 @@ TEST(TextFire, UpdatesInPlaceFromTheBottomLeft) {
         EXPECT_EQ(cell(fire, u.x, u.y), u.heat);
         EXPECT_EQ(paintedAt(fire, u.x, u.y), entry(u.heat));
         expectedGrid[u.y * 5 + u.x] = static_cast<uint8_t>(u.heat);
-        const CreditColor c = palette()[u.heat];
+        const Rgb c = palette()[u.heat];
         uint8_t* p = expectedPicture.data() + (4 - u.y) * fire.rowBytes + 3 * u.x;
         p[0] = c.b, p[1] = c.g, p[2] = c.r;
     }

@@ -158,7 +158,7 @@ HICON makeFlameIcon(int size) {
             for (int x = 0; x < size; ++x) {
                 const double u = std::fabs((x + 0.5) / size - 0.5) / halfWidth;
                 const double heat = u < 1 ? (1 - u * u) * (0.35 + 0.65 * v) : 0;
-                const CreditColor c = palette[static_cast<int>(heat * 191)];
+                const Rgb c = palette[static_cast<int>(heat * 191)];
                 pixels[y * size + x] = 0xFF000000u | (c.r << 16) | (c.g << 8) | c.b;
             }
         }
@@ -295,7 +295,9 @@ void Varnolt_P::onLoad() {
              const forms::TwipsSize screen = forms::screenSizeTwips();
              const auto freeWidth = toInt32(screen.width - kDialogWidthTwips);
              const auto freeHeight = toInt32(screen.height - kDialogHeightTwips);
-             if (!freeWidth || !freeHeight) return false;
+             if (!freeWidth || !freeHeight) {
+                 return false;
+             }
              const int32_t left = *freeWidth / 2;
              const int32_t top = *freeHeight / 3;
              return moveTwips(left, top);

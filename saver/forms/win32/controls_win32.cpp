@@ -30,17 +30,25 @@ PictureBox::~PictureBox() {
 }
 
 bool PictureBox::create(Form& form, int x, int y, int width, int height) {
-    if (!form.loaded() || window_ != nullptr) return false;
-    if (!registerClass(kPictureBoxClass, windowProc, nullptr)) return false;
+    if (!form.loaded() || window_ != nullptr) {
+        return false;
+    }
+    if (!registerClass(kPictureBoxClass, windowProc, nullptr)) {
+        return false;
+    }
     window_ =
         CreateWindowExW(0, kPictureBoxClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, y,
                         width, height, form.handle(), nullptr, GetModuleHandleW(nullptr), this);
-    if (window_ == nullptr) return false;
+    if (window_ == nullptr) {
+        return false;
+    }
     return image_.ensureSize(width, height, background_);
 }
 
 bool PictureBox::move(int x, int y, int width, int height) {
-    if (window_ == nullptr || !MoveWindow(window_, x, y, width, height, TRUE)) return false;
+    if (window_ == nullptr || !MoveWindow(window_, x, y, width, height, TRUE)) {
+        return false;
+    }
     return image_.ensureSize(width, height, background_);
 }
 
@@ -52,14 +60,18 @@ bool PictureBox::setBackground(COLORREF colour) {
 }
 
 void PictureBox::refresh() {
-    if (window_ == nullptr) return;
+    if (window_ == nullptr) {
+        return;
+    }
     // Drawn straight through the window's device context: under Wine an invalidation and the
     // paint message it brings took three times as long, which the credits fire pays each pass.
     HDC dc = GetDC(window_);
-    if (dc == nullptr) return;
+    if (dc == nullptr) {
+        return;
+    }
     RECT client{};
     GetClientRect(window_, &client);
-    drawImage(dc, window_, image_, background_, client);
+    paintImageArea(dc, window_, image_, background_, client);
     ReleaseDC(window_, dc);
 }
 
@@ -67,20 +79,26 @@ bool PictureBox::setFont(const FontDesign& design) { return font_.create(design)
 
 std::optional<SIZE> PictureBox::textSize(const std::wstring& text) {
     HDC dc = image_.dc();
-    if (dc == nullptr) return std::nullopt;
+    if (dc == nullptr) {
+        return std::nullopt;
+    }
     HGDIOBJ previous =
         SelectObject(dc, font_.handle() != nullptr ? font_.handle() : GetStockObject(SYSTEM_FONT));
     SIZE extent{};
     const BOOL measured =
         GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     SelectObject(dc, previous);
-    if (!measured) return std::nullopt;
+    if (!measured) {
+        return std::nullopt;
+    }
     return extent;
 }
 
 bool PictureBox::print(int x, int y, const std::wstring& text) {
     HDC dc = image_.dc();
-    if (dc == nullptr) return false;
+    if (dc == nullptr) {
+        return false;
+    }
     HGDIOBJ previous =
         SelectObject(dc, font_.handle() != nullptr ? font_.handle() : GetStockObject(SYSTEM_FONT));
     SetTextColor(dc, foreColour_);
@@ -125,15 +143,21 @@ Label::~Label() {
 }
 
 bool Label::create(Form& form, int x, int y, int width, int height, std::function<void()> click) {
-    if (!form.loaded() || window_ != nullptr) return false;
-    if (!registerClass(kLabelClass, windowProc, nullptr)) return false;
+    if (!form.loaded() || window_ != nullptr) {
+        return false;
+    }
+    if (!registerClass(kLabelClass, windowProc, nullptr)) {
+        return false;
+    }
     form_ = &form;
     click_ = std::move(click);
     font_.create(design_.font);
     window_ = CreateWindowExW(0, kLabelClass, design_.text.c_str(),
                               WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x, y, width, height,
                               form.handle(), nullptr, GetModuleHandleW(nullptr), this);
-    if (window_ == nullptr) return false;
+    if (window_ == nullptr) {
+        return false;
+    }
     if (design_.autoSize) {
         HDC dc = GetDC(window_);
         if (dc != nullptr) {
@@ -154,7 +178,9 @@ bool Label::create(Form& form, int x, int y, int width, int height, std::functio
 void Label::paint() {
     PAINTSTRUCT paintInfo;
     HDC dc = BeginPaint(window_, &paintInfo);
-    if (dc == nullptr) return;
+    if (dc == nullptr) {
+        return;
+    }
     RECT client{};
     GetClientRect(window_, &client);
     if (design_.transparent && form_ != nullptr && form_->image().dc() != nullptr) {
@@ -196,7 +222,9 @@ LRESULT CALLBACK Label::windowProc(HWND window, UINT message, WPARAM wParam, LPA
                 return TRUE;
             case WM_LBUTTONDOWN:
                 // At the press, as a static text control that notifies its clicks does.
-                if (label->click_) label->click_();
+                if (label->click_) {
+                    label->click_();
+                }
                 return 0;
             case WM_NCDESTROY:
                 label->window_ = nullptr;
@@ -218,13 +246,17 @@ Button::~Button() {
 }
 
 bool Button::create(Form& form, int x, int y, int width, int height, std::function<void()> click) {
-    if (!form.loaded() || window_ != nullptr) return false;
+    if (!form.loaded() || window_ != nullptr) {
+        return false;
+    }
     click_ = std::move(click);
     // Owner-drawn, so that the face takes its colour; the form hands the drawing back here.
     window_ = CreateWindowExW(0, L"BUTTON", design_.caption.c_str(),
                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, x, y, width,
                               height, form.handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (window_ == nullptr) return false;
+    if (window_ == nullptr) {
+        return false;
+    }
     SetPropW(window_, kButtonProperty, this);
     return true;
 }

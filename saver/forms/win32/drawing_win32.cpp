@@ -23,14 +23,16 @@ HBRUSH solidBrush(COLORREF colour) { return CreateSolidBrush(colour); }
 
 void fillRect(HDC dc, const RECT& area, COLORREF colour) {
     HBRUSH brush = solidBrush(colour);
-    if (brush == nullptr) return;
+    if (brush == nullptr) {
+        return;
+    }
     FillRect(dc, &area, brush);
     DeleteObject(brush);
 }
 
 // Draws area of window's image into dc, the window's device context.
-void drawImage(HDC dc, HWND window, const PersistentImage& image, COLORREF background,
-               const RECT& area) {
+void paintImageArea(HDC dc, HWND window, const PersistentImage& image, COLORREF background,
+                    const RECT& area) {
     image.paintInto(dc, area);
     // What lies beyond the image shows the fill colour.
     RECT client{};
@@ -48,8 +50,10 @@ void drawImage(HDC dc, HWND window, const PersistentImage& image, COLORREF backg
 void paintFromImage(HWND window, const PersistentImage& image, COLORREF background) {
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
-    if (dc == nullptr) return;
-    drawImage(dc, window, image, background, paint.rcPaint);
+    if (dc == nullptr) {
+        return;
+    }
+    paintImageArea(dc, window, image, background, paint.rcPaint);
     EndPaint(window, &paint);
 }
 
@@ -60,21 +64,31 @@ PersistentImage::~PersistentImage() {
         SelectObject(dc_, previous_);
         DeleteDC(dc_);
     }
-    if (bitmap_ != nullptr) DeleteObject(bitmap_);
+    if (bitmap_ != nullptr) {
+        DeleteObject(bitmap_);
+    }
 }
 
 bool PersistentImage::ensureSize(int width, int height, COLORREF fill) {
-    if (width <= width_ && height <= height_) return true;
+    if (width <= width_ && height <= height_) {
+        return true;
+    }
     const int newWidth = std::max({width, width_, 1});
     const int newHeight = std::max({height, height_, 1});
     HDC screen = GetDC(nullptr);
-    if (screen == nullptr) return false;
+    if (screen == nullptr) {
+        return false;
+    }
     HDC dc = CreateCompatibleDC(screen);
     HBITMAP bitmap = CreateCompatibleBitmap(screen, newWidth, newHeight);
     ReleaseDC(nullptr, screen);
     if (dc == nullptr || bitmap == nullptr) {
-        if (dc != nullptr) DeleteDC(dc);
-        if (bitmap != nullptr) DeleteObject(bitmap);
+        if (dc != nullptr) {
+            DeleteDC(dc);
+        }
+        if (bitmap != nullptr) {
+            DeleteObject(bitmap);
+        }
         return false;
     }
     HGDIOBJ previous = SelectObject(dc, bitmap);
@@ -94,19 +108,25 @@ bool PersistentImage::ensureSize(int width, int height, COLORREF fill) {
 }
 
 bool PersistentImage::clear(COLORREF fill) {
-    if (dc_ == nullptr) return false;
+    if (dc_ == nullptr) {
+        return false;
+    }
     fillRect(dc_, RECT{0, 0, width_, height_}, fill);
     return true;
 }
 
 void PersistentImage::paintInto(HDC target, const RECT& area) const {
-    if (dc_ == nullptr) return;
+    if (dc_ == nullptr) {
+        return;
+    }
     BitBlt(target, area.left, area.top, area.right - area.left, area.bottom - area.top, dc_,
            area.left, area.top, SRCCOPY);
 }
 
 int PersistentImage::getBits(BITMAPINFO& format, void* bits) {
-    if (dc_ == nullptr) return 0;
+    if (dc_ == nullptr) {
+        return 0;
+    }
     // GetDIBits wants the bitmap out of every device context while it reads.
     SelectObject(dc_, previous_);
     const int rows =
@@ -129,7 +149,9 @@ HFONT createFont(const FontDesign& design, int height, BYTE charset) {
 
 bool hasFace(HFONT font, const wchar_t* face) {
     HDC dc = CreateCompatibleDC(nullptr);
-    if (dc == nullptr) return false;
+    if (dc == nullptr) {
+        return false;
+    }
     HGDIOBJ previous = SelectObject(dc, font);
     wchar_t chosen[LF_FACESIZE] = {};
     GetTextFaceW(dc, LF_FACESIZE, chosen);
@@ -141,13 +163,17 @@ bool hasFace(HFONT font, const wchar_t* face) {
 }  // namespace
 
 Font::~Font() {
-    if (font_ != nullptr) DeleteObject(font_);
+    if (font_ != nullptr) {
+        DeleteObject(font_);
+    }
 }
 
 bool Font::create(const FontDesign& design) {
     const int dpiY = static_cast<int>(std::lround(kTwipsPerInch / twipsPerPixel().y));
     const auto height = toInt32(design.points * dpiY / 72.0);
-    if (!height) return false;
+    if (!height) {
+        return false;
+    }
     HFONT font = createFont(design, *height, design.charset);
     if (font != nullptr && design.charset != DEFAULT_CHARSET && !hasFace(font, design.name)) {
         // Without the face asked for the system may pick one of that character set without
@@ -155,8 +181,12 @@ bool Font::create(const FontDesign& design) {
         DeleteObject(font);
         font = createFont(design, *height, DEFAULT_CHARSET);
     }
-    if (font == nullptr) return false;
-    if (font_ != nullptr) DeleteObject(font_);
+    if (font == nullptr) {
+        return false;
+    }
+    if (font_ != nullptr) {
+        DeleteObject(font_);
+    }
     font_ = font;
     return true;
 }
@@ -170,24 +200,34 @@ template <typename Interface>
 struct ComReleaser {
     Interface* object = nullptr;
     ~ComReleaser() {
-        if (object != nullptr) object->Release();
+        if (object != nullptr) {
+            object->Release();
+        }
     }
 };
 
 }  // namespace
 
 std::optional<Picture> Picture::fromResource(HMODULE module, const wchar_t* name) {
-    if (module == nullptr) module = GetModuleHandleW(nullptr);
+    if (module == nullptr) {
+        module = GetModuleHandleW(nullptr);
+    }
     HRSRC resource = FindResourceW(module, name, MAKEINTRESOURCEW(10));  // RT_RCDATA
-    if (resource == nullptr) return std::nullopt;
+    if (resource == nullptr) {
+        return std::nullopt;
+    }
     const DWORD size = SizeofResource(module, resource);
     HGLOBAL loaded = LoadResource(module, resource);
     const void* bytes = loaded != nullptr ? LockResource(loaded) : nullptr;
-    if (bytes == nullptr || size == 0) return std::nullopt;
+    if (bytes == nullptr || size == 0) {
+        return std::nullopt;
+    }
 
     // The stream owns a movable copy: OleLoadPicture reads from an HGLOBAL stream.
     HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
-    if (copy == nullptr) return std::nullopt;
+    if (copy == nullptr) {
+        return std::nullopt;
+    }
     void* target = GlobalLock(copy);
     if (target == nullptr) {
         GlobalFree(copy);
@@ -230,7 +270,9 @@ std::optional<Picture> Picture::fromResource(HMODULE module, const wchar_t* name
                                        DIB_RGB_COLORS);
             ReleaseDC(nullptr, screen);
             if (rows == shape.bmHeight) {
-                for (DWORD& p : out.pixels_) p &= 0x00FFFFFF;
+                for (DWORD& p : out.pixels_) {
+                    p &= 0x00FFFFFF;
+                }
                 result = std::move(out);
             }
         }
@@ -239,7 +281,9 @@ std::optional<Picture> Picture::fromResource(HMODULE module, const wchar_t* name
         picture.object->Release();
         picture.object = nullptr;
     }
-    if (SUCCEEDED(com)) CoUninitialize();
+    if (SUCCEEDED(com)) {
+        CoUninitialize();
+    }
     return result;
 }
 
@@ -248,7 +292,9 @@ bool Picture::draw(HDC target, int x, int y, const RECT& clip) const {
     const int top = std::max<int>(y, clip.top);
     const int right = std::min<int>(x + width_, clip.right);
     const int bottom = std::min<int>(y + height_, clip.bottom);
-    if (right <= left || bottom <= top) return true;
+    if (right <= left || bottom <= top) {
+        return true;
+    }
     // Only the visible part is handed over, whole, so no source origin convention is involved.
     const int w = right - left;
     const int h = bottom - top;

@@ -42,7 +42,9 @@ bool registerClass(const wchar_t* name, WNDPROC procedure, const wchar_t* iconRe
     if (iconResource != nullptr) {
         windowClass.hIcon = LoadIconW(windowClass.hInstance, iconResource);
     }
-    if (RegisterClassExW(&windowClass) != 0) return true;
+    if (RegisterClassExW(&windowClass) != 0) {
+        return true;
+    }
     return GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
@@ -71,15 +73,21 @@ Form::~Form() {
 }
 
 bool Form::load() {
-    if (window_ != nullptr) return true;
+    if (window_ != nullptr) {
+        return true;
+    }
     const std::wstring className = formClassFor(design_.iconResource);
-    if (!registerClass(className.c_str(), windowProc, design_.iconResource)) return false;
+    if (!registerClass(className.c_str(), windowProc, design_.iconResource)) {
+        return false;
+    }
     // Made hidden at the default place and size; the load handler sizes and shows it.
     HWND window =
         CreateWindowExW(design_.extendedStyle, className.c_str(), design_.caption,
                         design_.style & ~WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                         CW_USEDEFAULT, nullptr, nullptr, GetModuleHandleW(nullptr), this);
-    if (window == nullptr) return false;
+    if (window == nullptr) {
+        return false;
+    }
     ++loadedForms;
     unloading_ = false;
     unloadRan_ = false;
@@ -89,13 +97,17 @@ bool Form::load() {
 }
 
 bool Form::show() {
-    if (window_ == nullptr) return false;
+    if (window_ == nullptr) {
+        return false;
+    }
     ShowWindow(window_, SW_SHOWNORMAL);
     return UpdateWindow(window_) != FALSE;
 }
 
 void Form::showModal() {
-    if (window_ == nullptr && !load()) return;
+    if (window_ == nullptr && !load()) {
+        return;
+    }
     show();
     MSG message;
     while (window_ != nullptr) {
@@ -105,17 +117,23 @@ void Form::showModal() {
             PostQuitMessage(static_cast<int>(message.wParam));
             return;
         }
-        if (got == -1) return;
-        dispatch(message);
+        if (got == -1) {
+            return;
+        }
+        deliverMessage(message);
     }
 }
 
 void Form::unload() {
-    if (window_ == nullptr || unloading_) return;
+    if (window_ == nullptr || unloading_) {
+        return;
+    }
     unloading_ = true;
     enableTimer(false);
     onClosing();
-    if (window_ != nullptr) DestroyWindow(window_);
+    if (window_ != nullptr) {
+        DestroyWindow(window_);
+    }
 }
 
 bool Form::moveTwips(double left, double top, double width, double height) {
@@ -124,7 +142,9 @@ bool Form::moveTwips(double left, double top, double width, double height) {
     const auto y = twipsToPixels(top, perPixel.y);
     const auto w = twipsToPixels(width, perPixel.x);
     const auto h = twipsToPixels(height, perPixel.y);
-    if (window_ == nullptr || !x || !y || !w || !h || *w < 0 || *h < 0) return false;
+    if (window_ == nullptr || !x || !y || !w || !h || *w < 0 || *h < 0) {
+        return false;
+    }
     return MoveWindow(window_, *x, *y, *w, *h, TRUE) != FALSE;
 }
 
@@ -132,7 +152,9 @@ bool Form::moveTwips(double left, double top) {
     const TwipsPerPixel perPixel = twipsPerPixel();
     const auto x = twipsToPixels(left, perPixel.x);
     const auto y = twipsToPixels(top, perPixel.y);
-    if (window_ == nullptr || !x || !y) return false;
+    if (window_ == nullptr || !x || !y) {
+        return false;
+    }
     return SetWindowPos(window_, nullptr, *x, *y, 0, 0,
                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
 }
@@ -141,7 +163,9 @@ bool Form::setClientSizeTwips(double width, double height) {
     const TwipsPerPixel perPixel = twipsPerPixel();
     const auto w = twipsToPixels(width, perPixel.x);
     const auto h = twipsToPixels(height, perPixel.y);
-    if (window_ == nullptr || !w || !h || *w < 0 || *h < 0) return false;
+    if (window_ == nullptr || !w || !h || *w < 0 || *h < 0) {
+        return false;
+    }
     RECT outer{0, 0, *w, *h};
     if (!AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_STYLE)),
                             FALSE, static_cast<DWORD>(GetWindowLongPtrW(window_, GWL_EXSTYLE)))) {
@@ -153,7 +177,9 @@ bool Form::setClientSizeTwips(double width, double height) {
 
 std::optional<TwipsSize> Form::sizeTwips() const {
     RECT r{};
-    if (window_ == nullptr || !GetWindowRect(window_, &r)) return std::nullopt;
+    if (window_ == nullptr || !GetWindowRect(window_, &r)) {
+        return std::nullopt;
+    }
     const TwipsPerPixel perPixel = twipsPerPixel();
     return TwipsSize{(r.right - r.left) * perPixel.x, (r.bottom - r.top) * perPixel.y};
 }
@@ -164,12 +190,16 @@ int Form::clientHeight() const { return clientHeightOf(window_); }
 bool Form::setBackground(COLORREF colour) {
     design_.background = colour;
     const bool cleared = image_.clear(colour);
-    if (window_ != nullptr) InvalidateRect(window_, nullptr, FALSE);
+    if (window_ != nullptr) {
+        InvalidateRect(window_, nullptr, FALSE);
+    }
     return cleared;
 }
 
 void Form::setIcons(HICON large, HICON small) {
-    if (window_ == nullptr) return;
+    if (window_ == nullptr) {
+        return;
+    }
     SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large));
     SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small));
 }
@@ -181,7 +211,9 @@ bool Form::setTimerInterval(UINT intervalMs) {
 
 bool Form::enableTimer(bool enabled) {
     timerEnabled_ = enabled;
-    if (window_ == nullptr) return false;
+    if (window_ == nullptr) {
+        return false;
+    }
     if (!enabled || timerIntervalMs_ == 0) {
         KillTimer(window_, kTimerId);
         return true;
@@ -207,17 +239,23 @@ bool Form::takesDialogKey(const MSG& message) {
 void Form::destroyed() {
     window_ = nullptr;
     timerEnabled_ = false;
-    if (--loadedForms == 0) PostQuitMessage(0);
+    if (--loadedForms == 0) {
+        PostQuitMessage(0);
+    }
 }
 
 LRESULT CALLBACK Form::windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* form = ownerOf<Form>(window, message, lParam);
-    if (form == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCCREATE) form->window_ = window;
-    return form->handle(message, wParam, lParam);
+    if (form == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (message == WM_NCCREATE) {
+        form->window_ = window;
+    }
+    return form->handleMessage(message, wParam, lParam);
 }
 
-LRESULT Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND window = window_;
     switch (message) {
         case WM_CLOSE:
@@ -239,11 +277,15 @@ LRESULT Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return DefWindowProcW(window, message, wParam, lParam);
         }
         case WM_TIMER:
-            if (wParam == kTimerId && timerEnabled_) onTimer();
+            if (wParam == kTimerId && timerEnabled_) {
+                onTimer();
+            }
             return 0;
         case WM_COMMAND:
             if (Button* button = Button::of(reinterpret_cast<HWND>(lParam))) {
-                if (HIWORD(wParam) == BN_CLICKED && button->click_) button->click_();
+                if (HIWORD(wParam) == BN_CLICKED && button->click_) {
+                    button->click_();
+                }
                 return 0;
             }
             onCommand(LOWORD(wParam), HIWORD(wParam));
@@ -271,7 +313,9 @@ LRESULT Form::handle(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             break;
     }
-    if (const std::optional<LRESULT> handled = onMessage(message, wParam, lParam)) return *handled;
+    if (const std::optional<LRESULT> handled = onMessage(message, wParam, lParam)) {
+        return *handled;
+    }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 

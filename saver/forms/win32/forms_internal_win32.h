@@ -36,14 +36,14 @@ inline void forgetOwner(HWND window) { SetWindowLongPtrW(window, GWLP_USERDATA, 
 MousePointer currentMousePointer();
 HCURSOR pointerCursor();
 // One message of an event loop, after the form around the focus has had its dialog keys.
-void dispatch(MSG& message);
+void deliverMessage(MSG& message);
 
 // --- Drawing (drawing_win32.cpp) -----------------------------------------------------------
 
 void fillRect(HDC dc, const RECT& area, COLORREF colour);
 // Draws area of window's image into dc, the window's device context.
-void drawImage(HDC dc, HWND window, const PersistentImage& image, COLORREF background,
-               const RECT& area);
+void paintImageArea(HDC dc, HWND window, const PersistentImage& image, COLORREF background,
+                    const RECT& area);
 // Answers WM_PAINT from the image.
 void paintFromImage(HWND window, const PersistentImage& image, COLORREF background);
 

@@ -23,8 +23,10 @@ HCURSOR pointerCursor() {
 }
 
 // One message of an event loop, after the form around the focus has had its dialog keys.
-void dispatch(MSG& message) {
-    if (Form::takesDialogKey(message)) return;
+void deliverMessage(MSG& message) {
+    if (Form::takesDialogKey(message)) {
+        return;
+    }
     TranslateMessage(&message);
     DispatchMessageW(&message);
 }
@@ -38,7 +40,9 @@ int runSkippingFailures(std::initializer_list<Step> steps) {
         } catch (const std::exception&) {
             succeeded = false;
         }
-        if (!succeeded) ++failed;
+        if (!succeeded) {
+            ++failed;
+        }
     }
     // Nothing of a skipped step's failure reaches the next handler.
     SetLastError(0);
@@ -50,7 +54,9 @@ std::wstring programFolder() {
     for (;;) {
         const DWORD length =
             GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0) return L".";
+        if (length == 0) {
+            return L".";
+        }
         if (length < path.size()) {
             path.resize(length);
             break;
@@ -64,12 +70,16 @@ std::wstring programFolder() {
 void endProgram() { ExitProcess(0); }
 
 int runEventLoop() {
-    if (!anyFormLoaded()) return 0;
+    if (!anyFormLoaded()) {
+        return 0;
+    }
     MSG message;
     BOOL got;
     while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0) {
-        if (got == -1) return 1;
-        dispatch(message);
+        if (got == -1) {
+            return 1;
+        }
+        deliverMessage(message);
     }
     return static_cast<int>(message.wParam);
 }
@@ -82,7 +92,7 @@ void doEvents() {
             PostQuitMessage(static_cast<int>(message.wParam));
             return;
         }
-        dispatch(message);
+        deliverMessage(message);
     }
 }
 
@@ -93,11 +103,15 @@ void messageBox(const wchar_t* applicationTitle, const wchar_t* text) {
 std::wstring startablePath(const std::wstring& path) {
     // CreateProcess takes no longer program path, long-path awareness or not (and Wine none
     // at all); a folder deep down still has a short form on most volumes.
-    if (path.size() < MAX_PATH) return path;
+    if (path.size() < MAX_PATH) {
+        return path;
+    }
     std::wstring shortPath(path.size() + 1, L'\0');
     const DWORD length =
         GetShortPathNameW(path.c_str(), shortPath.data(), static_cast<DWORD>(shortPath.size()));
-    if (length == 0 || length >= MAX_PATH) return {};
+    if (length == 0 || length >= MAX_PATH) {
+        return {};
+    }
     shortPath.resize(length);
     return shortPath;
 }
@@ -106,7 +120,9 @@ bool canOpenForReading(const std::wstring& path) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     const bool opened = file != INVALID_HANDLE_VALUE;
-    if (opened) CloseHandle(file);
+    if (opened) {
+        CloseHandle(file);
+    }
     SetLastError(0);
     return opened;
 }

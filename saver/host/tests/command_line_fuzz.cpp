@@ -11,7 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         commandLine += static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
     }
     const std::wstring text = varnolt::argumentText(commandLine);
-    if (text.size() > commandLine.size()) __builtin_trap();
+    if (text.size() > commandLine.size()) {
+        __builtin_trap();
+    }
     varnolt::commandLetter(text);
     varnolt::readParentHandle(text);
     varnolt::readParentHandle(commandLine);

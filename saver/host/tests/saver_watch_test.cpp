@@ -148,7 +148,9 @@ public:
     std::optional<uint32_t> find() override {
         std::optional<uint32_t> found;
         for (Process& p : list_) {
-            if (p.terminated && p.lookupsAfterTermination-- <= 0) continue;
+            if (p.terminated && p.lookupsAfterTermination-- <= 0) {
+                continue;
+            }
             found = p.pid;
         }
         list_.erase(std::remove_if(list_.begin(), list_.end(),
