@@ -196,8 +196,9 @@ x11_deactivate() {
     x11_command -deactivate
     x11_wait_watch '^UNBLANK' 10
     # An -activate while the old graphics process still ends blanks the screen with no program
-    # (xscreensaver 6.06): no user is that quick, a test is.
-    e2e_poll 10 x11__no_gfx || e2e_fail "the daemon's graphics process did not end"
+    # (xscreensaver 6.06): no user is that quick, a test is. On a loaded machine the graphics
+    # process once had not yet logged taking its SIGTERM 10 s later: a stall of the daemon's own.
+    e2e_poll 30 x11__no_gfx || e2e_fail "the daemon's graphics process did not end"
 }
 
 x11_daemon_log_clean() {
