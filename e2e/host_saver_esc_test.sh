@@ -50,8 +50,11 @@ rendererInFront() {
     [[ $(e2e_probe windows-of Varnolt.dll) == "0 0 1024 768 ptf test" ]]
 }
 
+# The notice comes once the burn is under way, and goes under it within a few ticks even on a
+# loaded machine (two busy cores once kept it over the first frames for 3 s).
+e2e_poll 20 burning || e2e_fail "the renderer does not burn"
 showNotice topmost
-e2e_poll 3 noMagentaIn "$E2E_DIR/notice-over-burn.png" || e2e_fail "the notice stays over the burn"
+e2e_poll 10 noMagentaIn "$E2E_DIR/notice-over-burn.png" || e2e_fail "the notice stays over the burn"
 rendererInFront || e2e_fail "the notice took the renderer's place: $(e2e_probe windows-of Varnolt.dll)"
 closeNotice
 
