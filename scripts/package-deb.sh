@@ -25,12 +25,10 @@ umask 022
 step() { printf '\n== %s\n' "$*"; }
 fail() { echo "package-deb.sh: $*" >&2; exit 1; }
 
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
 step "native: build the programs in $build"
 # A package holds no sanitizer or fuzzing build, whatever the folder was configured with.
-cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DVARNOLT_SANITIZE=OFF \
-    -DVARNOLT_FUZZ=OFF >/dev/null
+(cd "$root" && cmake --preset native -B "$build" -DVARNOLT_SANITIZE=OFF -DVARNOLT_FUZZ=OFF \
+    >/dev/null)
 cmake --build "$build" -j "$jobs" --target linux_programs
 
 version=$(cat "$build/packaging/linux/version.txt")

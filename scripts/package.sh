@@ -23,17 +23,13 @@ bash "$root/scripts/setup.sh"
 SOURCE_DATE_EPOCH=$(bash "$root/scripts/source-date-epoch.sh")
 export SOURCE_DATE_EPOCH
 
-generator=()
-command -v ninja >/dev/null && generator=(-G Ninja)
-
 step() { printf '\n== %s\n' "$*"; }
 
 declare -A packageArch=([i686]=win32 [x86_64]=win64)
 for arch in i686 x86_64; do
     build="$buildRoot/mingw-$arch"
     step "$arch: build the programs in $build"
-    cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-$arch.cmake" >/dev/null
+    (cd "$root" && cmake --preset "mingw-$arch" -B "$build" >/dev/null)
     # The probe too: the package tests drive and read the setup with it (ctest -L package).
     cmake --build "$build" -j "$jobs" --target host renderer varnolt_probe
 done
