@@ -252,7 +252,7 @@ void Varnolt_S::startRenderer() {
          }},
         {"tie the renderer to the host",
          [&] { return (rendererJob = createKillOnCloseJob()) != nullptr; }},
-        // Without a job the renderer starts as before, only untied.
+        // Without a job the renderer still starts, only untied: it does not end with the host.
         {"start the renderer",
          [&] {
              const bool started = processes.start(rendererPath, rendererJob, &rendererProcess);
@@ -266,7 +266,7 @@ void Varnolt_S::startRenderer() {
         // From a folder whose path is too long for a new process (Wine starts none past
         // MAX_PATH, short form or not), the saver would only show its copy: the host ends with
         // its missing-renderer message instead, the copy hidden first so that the message
-        // shows. A renderer that is no program keeps the copy as before.
+        // shows. A renderer that is no program leaves the copy showing.
         forms::runSkippingFailures({
             {"disable Timer1", [&] { return enableTimer(false); }},
             {"hide the copy", [&] { return ShowWindow(handle(), SW_HIDE) != FALSE; }},
