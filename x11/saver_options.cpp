@@ -154,7 +154,7 @@ bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensav
     // make a window of its own: a daemon that runs `varnolt -root` (XSecureLock) or a
     // programs: line with --fullscreen still means its own window.
     if (givenId) {
-        parsed.target = Target::windowId;
+        parsed.target = Target::WindowId;
         parsed.windowId = *givenId;
     } else if (xscreensaverWindow != nullptr && *xscreensaverWindow != '\0') {
         const std::optional<unsigned long> id = parseWindowId(xscreensaverWindow);
@@ -162,16 +162,16 @@ bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensav
             return fail(error, "$XSCREENSAVER_WINDOW must be a window id, not " +
                                    quoted(xscreensaverWindow));
         }
-        parsed.target = Target::windowId;
+        parsed.target = Target::WindowId;
         parsed.windowId = *id;
     } else if (root) {
-        parsed.target = Target::root;
+        parsed.target = Target::Root;
     } else if (fullscreen) {
-        parsed.target = Target::fullscreen;
+        parsed.target = Target::Fullscreen;
     } else {
         // With nothing said, a window of its own: someone who runs varnolt from a shell wants
         // to see it, not to have the root or every monitor taken over.
-        parsed.target = Target::window;
+        parsed.target = Target::Window;
     }
     *options = parsed;
     return true;

@@ -159,15 +159,15 @@ Pixels desktopFor(const Run& run, const WindowShape& shape, const std::optional<
     const FrameBox box = viewOf(shape.width, shape.height).box;
     if (run.picture != nullptr) {
         return fitPixels(run.picture->pixels().data(), run.picture->width(), run.picture->height(),
-                         run.picture->fullWidth(), run.picture->fullHeight(), Fit::contain, box);
+                         run.picture->fullWidth(), run.picture->fullHeight(), Fit::Contain, box);
     }
     if (screen) {
-        return fitted(*screen, Fit::contain, box);
+        return fitted(*screen, Fit::Contain, box);
     }
     if (run.grab) {
         const Pixmap shot = pixmapProperty(run.display, shape.window, "_SCREENSAVER_SCREENSHOT");
         if (const std::optional<Pixels> pixels = readPixmap(run.display, shot)) {
-            return fitted(*pixels, Fit::contain, box);
+            return fitted(*pixels, Fit::Contain, box);
         }
     }
     const Pixmap wallpaper = pixmapProperty(run.display, shape.root, "_XROOTPMAP_ID");
@@ -176,16 +176,16 @@ Pixels desktopFor(const Run& run, const WindowShape& shape, const std::optional<
             ? readPixmap(run.display, wallpaper)
             : readPixmapPart(run.display, wallpaper, shape.x, shape.y, shape.width, shape.height);
     if (paper) {
-        return fitted(*paper, Fit::cover, box);
+        return fitted(*paper, Fit::Cover, box);
     }
     // The sample fills the window as a desktop would, its middle kept.
     PictureFile sample;
     std::string error;
-    if (!loadSampleDesktop(&sample, fitNeeds(Fit::cover, box), &error)) {
-        return fitted(Pixels{}, Fit::cover, box);  // black; a test checks that the sample reads
+    if (!loadSampleDesktop(&sample, fitNeeds(Fit::Cover, box), &error)) {
+        return fitted(Pixels{}, Fit::Cover, box);  // black; a test checks that the sample reads
     }
     return fitPixels(sample.pixels().data(), sample.width(), sample.height(), sample.fullWidth(),
-                     sample.fullHeight(), Fit::cover, box);
+                     sample.fullHeight(), Fit::Cover, box);
 }
 
 void addWindow(Run& run, const WindowShape& shape, Pixels desktop) {
@@ -593,7 +593,7 @@ int runSaver(const SaverOptions& options) {
     std::string error;
     PictureFile picture;
     if (!options.desktopPath.empty()) {
-        if (!picture.loadWhole(options.desktopPath, fitNeeds(Fit::contain), &error)) {
+        if (!picture.loadWhole(options.desktopPath, fitNeeds(Fit::Contain), &error)) {
             return fail(error);
         }
         run.picture = &picture;
@@ -615,16 +615,16 @@ int runSaver(const SaverOptions& options) {
 
     bool ready = false;
     switch (options.target) {
-        case Target::windowId:
+        case Target::WindowId:
             ready = setUpGivenWindow(run, options.windowId, false, &error);
             break;
-        case Target::root:
+        case Target::Root:
             ready = setUpGivenWindow(run, virtualRoot(run.display, run.screen), true, &error);
             break;
-        case Target::fullscreen:
+        case Target::Fullscreen:
             ready = setUpFullscreen(run, &error);
             break;
-        case Target::window:
+        case Target::Window:
             ready = setUpOwnWindow(run, &error);
             break;
     }

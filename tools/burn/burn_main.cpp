@@ -113,7 +113,7 @@ bool loadPicture(const BurnOptions& options, bool onTerminal, Picture* picture,
     const std::string name = fromInput ? "standard input" : options.picturePath;
     PictureFile& file = *picture->file;
     bool loaded = false;
-    if (options.fit == Fit::crop) {
+    if (options.fit == Fit::Crop) {
         loaded = fromInput ? file.load(stdin, name, error) : file.load(options.picturePath, error);
     } else {
         const NeededSize needed = fitNeeds(options.fit);
@@ -125,7 +125,7 @@ bool loadPicture(const BurnOptions& options, bool onTerminal, Picture* picture,
     }
     picture->identityKnown = fromInput ? identityOf(STDIN_FILENO, &picture->identity)
                                        : identityOf(options.picturePath, &picture->identity);
-    if (options.fit == Fit::crop && file.orientation() != 1 && onTerminal) {
+    if (options.fit == Fit::Crop && file.orientation() != 1 && onTerminal) {
         std::fprintf(stderr,
                      "varnolt-burn: %s is stored turned (Exif orientation %d); --fit contain "
                      "or cover shows it upright\n",
@@ -168,7 +168,7 @@ bool checkNamedOutputs(const BurnOptions& options, const Picture& picture,
 // not be held twice for the whole run, so it goes here.
 void startEffect(const BurnOptions& options, std::unique_ptr<PictureFile> picture,
                  BurnEffect* effect, uint32_t* frame) {
-    if (options.fit == Fit::crop) {
+    if (options.fit == Fit::Crop) {
         effect->init(frame,
                      DesktopPixels(picture->width(), picture->height(), picture->pixels().data()),
                      builtInCoolingMap());
