@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "in_quotes.h"
+
 namespace varnolt {
 namespace {
 
@@ -29,8 +31,6 @@ std::optional<uint64_t> parseNumber(const std::string& digits, unsigned base, ui
     }
     return value;
 }
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 }  // namespace
 
@@ -71,8 +71,8 @@ bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensav
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.size() < 2 || argument[0] != '-' || argument == "--") {
-            return fail(error,
-                        "unexpected argument " + quoted(argument) + "; varnolt takes options only");
+            return fail(error, "unexpected argument " + inQuotes(argument) +
+                                   "; varnolt takes options only");
         }
         // -name and --name alike; the value follows as the next argument or after '='.
         std::string name = argument.substr(argument[1] == '-' ? 2 : 1);
@@ -103,7 +103,7 @@ bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensav
                 return fail(error,
                             "--window-id must be a window id, 0x and hexadecimal digits "
                             "or decimal, not " +
-                                quoted(text));
+                                inQuotes(text));
             }
         } else if (name == "root") {
             if (!noValue()) {
@@ -143,11 +143,11 @@ bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensav
                 return fail(error,
                             "--hold-frame must be a frame number from 0 to 2147483647, "
                             "not " +
-                                quoted(text));
+                                inQuotes(text));
             }
             parsed.holdFrame = static_cast<int64_t>(*frame);
         } else {
-            return fail(error, "unknown option " + quoted(argument));
+            return fail(error, "unknown option " + inQuotes(argument));
         }
     }
     // The window a caller names wins over the daemon's variable, which wins over what would
@@ -160,7 +160,7 @@ bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensav
         const std::optional<unsigned long> id = parseWindowId(xscreensaverWindow);
         if (!id) {
             return fail(error, "$XSCREENSAVER_WINDOW must be a window id, not " +
-                                   quoted(xscreensaverWindow));
+                                   inQuotes(xscreensaverWindow));
         }
         parsed.target = Target::WindowId;
         parsed.windowId = *id;

@@ -93,7 +93,8 @@ int64_t nowNs() {
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-int fail(const std::string& message) {
+// Tells the user why varnolt stops, and gives the exit status that says it failed.
+int reportFailure(const std::string& message) {
     std::fprintf(stderr, "varnolt: %s\n", message.c_str());
     return 1;
 }
@@ -461,8 +462,9 @@ std::optional<int> afterStrayErrors(Run& run, int strays) {
         }
     }
     if (strays > kMostStrayErrors) {
-        return fail("the X server refused " + std::to_string(strays) +
-                    " requests (last error code " + std::to_string(lastXErrorCode()) + ")");
+        return reportFailure("the X server refused " + std::to_string(strays) +
+                             " requests (last error code " + std::to_string(lastXErrorCode()) +
+                             ")");
     }
     return std::nullopt;
 }
@@ -587,14 +589,15 @@ int frameLoop(Run& run) {
 
 int runSaver(const SaverOptions& options) {
     if (!installSignalHandlers()) {
-        return fail(std::string("cannot set up its signal handlers: ") + std::strerror(errno));
+        return reportFailure(std::string("cannot set up its signal handlers: ") +
+                             std::strerror(errno));
     }
     Run run;
     std::string error;
     PictureFile picture;
     if (!options.desktopPath.empty()) {
         if (!picture.loadWhole(options.desktopPath, fitNeeds(Fit::Contain), &error)) {
-            return fail(error);
+            return reportFailure(error);
         }
         run.picture = &picture;
     }
@@ -602,7 +605,8 @@ int runSaver(const SaverOptions& options) {
     run.display = XOpenDisplay(displayName);
     if (run.display == nullptr) {
         const std::string name = XDisplayName(displayName);
-        return fail(name.empty() ? "no X display: $DISPLAY is not set and --display not given"
+        return reportFailure(name.empty()
+                                 ? "no X display: $DISPLAY is not set and --display not given"
                                  : "cannot open display '" + name + "'");
     }
     installXErrorHandlers();
@@ -632,7 +636,7 @@ int runSaver(const SaverOptions& options) {
     // is not kept for the rest of the run.
     run.picture = nullptr;
     picture = PictureFile();
-    const int status = ready ? frameLoop(run) : fail(error);
+    const int status = ready ? frameLoop(run) : reportFailure(error);
     closeRun(run);
     return status;
 }

@@ -23,11 +23,10 @@
 #include <unistd.h>
 
 #include "file_identity.h"
+#include "in_quotes.h"
 
 namespace varnolt {
 namespace {
-
-std::string inQuotes(const std::string& path) { return "'" + path + "'"; }
 
 bool fail(std::string* error, const std::string& reason) {
     *error = reason;
