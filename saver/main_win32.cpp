@@ -30,13 +30,17 @@ bool takeInstanceLock() {
     HANDLE lock = CreateMutexW(nullptr, FALSE, kInstanceLockName);
     // Denied: held by a host of another security context (an elevated one) in this session.
     // Any other failure leaves the window test alone to keep a second saver out.
-    if (lock == nullptr) return GetLastError() != ERROR_ACCESS_DENIED;
+    if (lock == nullptr) {
+        return GetLastError() != ERROR_ACCESS_DENIED;
+    }
     // The handle stays open until the program ends, which lets the lock go, however it ends.
     return GetLastError() != ERROR_ALREADY_EXISTS;
 }
 
 bool FileExists(std::wstring path) {
-    if (!path.empty() && path.back() == L'\\') path.pop_back();
+    if (!path.empty() && path.back() == L'\\') {
+        path.pop_back();
+    }
     return forms::canOpenForReading(path);
 }
 
@@ -46,15 +50,21 @@ void Main() {
     // Both captions are always looked for: the saver window's and the credits dialog's.
     const bool saverRunning = FindWindowA(nullptr, kSaverCaption) != nullptr;
     const bool creditsShown = FindWindowA(nullptr, kCreditsCaption) != nullptr;
-    if (saverRunning || creditsShown) forms::endProgram();
+    if (saverRunning || creditsShown) {
+        forms::endProgram();
+    }
     // Only the saver and the credits dialog take the lock: previews run side by side, and a
     // start that ends at once must not keep a real one from starting.
     const bool showsSaverOrCredits = letter == L'S' || letter == L'C' || text.empty();
-    if (showsSaverOrCredits && !takeInstanceLock()) forms::endProgram();
+    if (showsSaverOrCredits && !takeInstanceLock()) {
+        forms::endProgram();
+    }
 
     if (letter == L'P') {
         // No usable parent: nothing could show or end the preview, so the host ends now.
-        if (!setUpPreview(text, previewWindow)) forms::endProgram();
+        if (!setUpPreview(text, previewWindow)) {
+            forms::endProgram();
+        }
         return;
     }
     // A renderer that lies there but cannot be started (a folder path too long, without a
@@ -64,15 +74,23 @@ void Main() {
         forms::messageBox(kApplicationTitle, kRendererMissingMessage);
         forms::endProgram();
     }
-    if (letter == L'A') forms::endProgram();
+    if (letter == L'A') {
+        forms::endProgram();
+    }
     if (letter == L'C') {
         showCreditsDialog(hostValues.savedCursorX, hostValues.savedCursorY);
         forms::endProgram();
     }
-    if (!text.empty() && letter != L'S') forms::endProgram();
-    if (letter == L'S') hostValues.cursorCount = ShowCursor(FALSE);
+    if (!text.empty() && letter != L'S') {
+        forms::endProgram();
+    }
+    if (letter == L'S') {
+        hostValues.cursorCount = ShowCursor(FALSE);
+    }
     // A saver window that cannot be made leaves the host nothing to do.
-    if (!saverWindow.load()) forms::endProgram();
+    if (!saverWindow.load()) {
+        forms::endProgram();
+    }
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "in_quotes.h"
+
 namespace varnolt {
 namespace {
 
@@ -29,8 +31,6 @@ std::optional<uint64_t> parseNumber(const std::string& digits, unsigned base, ui
     }
     return value;
 }
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
 
 }  // namespace
 
@@ -71,8 +71,8 @@ bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensav
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.size() < 2 || argument[0] != '-' || argument == "--") {
-            return fail(error,
-                        "unexpected argument " + quoted(argument) + "; varnolt takes options only");
+            return fail(error, "unexpected argument " + inQuotes(argument) +
+                                   "; varnolt takes options only");
         }
         // -name and --name alike; the value follows as the next argument or after '='.
         std::string name = argument.substr(argument[1] == '-' ? 2 : 1);
@@ -103,7 +103,7 @@ bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensav
                 return fail(error,
                             "--window-id must be a window id, 0x and hexadecimal digits "
                             "or decimal, not " +
-                                quoted(text));
+                                inQuotes(text));
             }
         } else if (name == "root") {
             if (!noValue()) {
@@ -143,35 +143,35 @@ bool parseSaverOptions(int argc, const char* const* argv, const char* xscreensav
                 return fail(error,
                             "--hold-frame must be a frame number from 0 to 2147483647, "
                             "not " +
-                                quoted(text));
+                                inQuotes(text));
             }
             parsed.holdFrame = static_cast<int64_t>(*frame);
         } else {
-            return fail(error, "unknown option " + quoted(argument));
+            return fail(error, "unknown option " + inQuotes(argument));
         }
     }
     // The window a caller names wins over the daemon's variable, which wins over what would
     // make a window of its own: a daemon that runs `varnolt -root` (XSecureLock) or a
     // programs: line with --fullscreen still means its own window.
     if (givenId) {
-        parsed.target = Target::windowId;
+        parsed.target = Target::WindowId;
         parsed.windowId = *givenId;
     } else if (xscreensaverWindow != nullptr && *xscreensaverWindow != '\0') {
         const std::optional<unsigned long> id = parseWindowId(xscreensaverWindow);
         if (!id) {
             return fail(error, "$XSCREENSAVER_WINDOW must be a window id, not " +
-                                   quoted(xscreensaverWindow));
+                                   inQuotes(xscreensaverWindow));
         }
-        parsed.target = Target::windowId;
+        parsed.target = Target::WindowId;
         parsed.windowId = *id;
     } else if (root) {
-        parsed.target = Target::root;
+        parsed.target = Target::Root;
     } else if (fullscreen) {
-        parsed.target = Target::fullscreen;
+        parsed.target = Target::Fullscreen;
     } else {
         // With nothing said, a window of its own: someone who runs varnolt from a shell wants
         // to see it, not to have the root or every monitor taken over.
-        parsed.target = Target::window;
+        parsed.target = Target::Window;
     }
     *options = parsed;
     return true;

@@ -10,15 +10,15 @@ namespace varnolt {
 
 // Where the burn is shown.
 enum class Target {
-    windowId,    // a window the caller made (--window-id, $XSCREENSAVER_WINDOW)
-    root,        // the root window, or the virtual root that a window manager puts over it
-    fullscreen,  // windows of its own over every monitor, ended by the keyboard or the mouse
-    window,      // a window of its own, for trying it
+    WindowId,    // a window the caller made (--window-id, $XSCREENSAVER_WINDOW)
+    Root,        // the root window, or the virtual root that a window manager puts over it
+    Fullscreen,  // windows of its own over every monitor, ended by the keyboard or the mouse
+    Window,      // a window of its own, for trying it
 };
 
 struct SaverOptions {
-    Target target = Target::window;
-    unsigned long windowId = 0;  // for Target::windowId
+    Target target = Target::Window;
+    unsigned long windowId = 0;  // for Target::WindowId
     std::string display;         // empty: $DISPLAY
     std::string desktopPath;     // empty: the screenshot, the wallpaper or the sample desktop
     std::optional<int64_t> holdFrame;

@@ -93,7 +93,8 @@ int64_t nowNs() {
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-int fail(const std::string& message) {
+// Tells the user why varnolt stops, and gives the exit status that says it failed.
+int reportFailure(const std::string& message) {
     std::fprintf(stderr, "varnolt: %s\n", message.c_str());
     return 1;
 }
@@ -159,15 +160,15 @@ Pixels desktopFor(const Run& run, const WindowShape& shape, const std::optional<
     const FrameBox box = viewOf(shape.width, shape.height).box;
     if (run.picture != nullptr) {
         return fitPixels(run.picture->pixels().data(), run.picture->width(), run.picture->height(),
-                         run.picture->fullWidth(), run.picture->fullHeight(), Fit::contain, box);
+                         run.picture->fullWidth(), run.picture->fullHeight(), Fit::Contain, box);
     }
     if (screen) {
-        return fitted(*screen, Fit::contain, box);
+        return fitted(*screen, Fit::Contain, box);
     }
     if (run.grab) {
         const Pixmap shot = pixmapProperty(run.display, shape.window, "_SCREENSAVER_SCREENSHOT");
         if (const std::optional<Pixels> pixels = readPixmap(run.display, shot)) {
-            return fitted(*pixels, Fit::contain, box);
+            return fitted(*pixels, Fit::Contain, box);
         }
     }
     const Pixmap wallpaper = pixmapProperty(run.display, shape.root, "_XROOTPMAP_ID");
@@ -176,16 +177,16 @@ Pixels desktopFor(const Run& run, const WindowShape& shape, const std::optional<
             ? readPixmap(run.display, wallpaper)
             : readPixmapPart(run.display, wallpaper, shape.x, shape.y, shape.width, shape.height);
     if (paper) {
-        return fitted(*paper, Fit::cover, box);
+        return fitted(*paper, Fit::Cover, box);
     }
     // The sample fills the window as a desktop would, its middle kept.
     PictureFile sample;
     std::string error;
-    if (!loadSampleDesktop(&sample, fitNeeds(Fit::cover, box), &error)) {
-        return fitted(Pixels{}, Fit::cover, box);  // black; a test checks that the sample reads
+    if (!loadSampleDesktop(&sample, fitNeeds(Fit::Cover, box), &error)) {
+        return fitted(Pixels{}, Fit::Cover, box);  // black; a test checks that the sample reads
     }
     return fitPixels(sample.pixels().data(), sample.width(), sample.height(), sample.fullWidth(),
-                     sample.fullHeight(), Fit::cover, box);
+                     sample.fullHeight(), Fit::Cover, box);
 }
 
 void addWindow(Run& run, const WindowShape& shape, Pixels desktop) {
@@ -461,8 +462,9 @@ std::optional<int> afterStrayErrors(Run& run, int strays) {
         }
     }
     if (strays > kMostStrayErrors) {
-        return fail("the X server refused " + std::to_string(strays) +
-                    " requests (last error code " + std::to_string(lastXErrorCode()) + ")");
+        return reportFailure("the X server refused " + std::to_string(strays) +
+                             " requests (last error code " + std::to_string(lastXErrorCode()) +
+                             ")");
     }
     return std::nullopt;
 }
@@ -587,14 +589,15 @@ int frameLoop(Run& run) {
 
 int runSaver(const SaverOptions& options) {
     if (!installSignalHandlers()) {
-        return fail(std::string("cannot set up its signal handlers: ") + std::strerror(errno));
+        return reportFailure(std::string("cannot set up its signal handlers: ") +
+                             std::strerror(errno));
     }
     Run run;
     std::string error;
     PictureFile picture;
     if (!options.desktopPath.empty()) {
-        if (!picture.loadWhole(options.desktopPath, fitNeeds(Fit::contain), &error)) {
-            return fail(error);
+        if (!picture.loadWhole(options.desktopPath, fitNeeds(Fit::Contain), &error)) {
+            return reportFailure(error);
         }
         run.picture = &picture;
     }
@@ -602,7 +605,8 @@ int runSaver(const SaverOptions& options) {
     run.display = XOpenDisplay(displayName);
     if (run.display == nullptr) {
         const std::string name = XDisplayName(displayName);
-        return fail(name.empty() ? "no X display: $DISPLAY is not set and --display not given"
+        return reportFailure(name.empty()
+                                 ? "no X display: $DISPLAY is not set and --display not given"
                                  : "cannot open display '" + name + "'");
     }
     installXErrorHandlers();
@@ -615,16 +619,16 @@ int runSaver(const SaverOptions& options) {
 
     bool ready = false;
     switch (options.target) {
-        case Target::windowId:
+        case Target::WindowId:
             ready = setUpGivenWindow(run, options.windowId, false, &error);
             break;
-        case Target::root:
+        case Target::Root:
             ready = setUpGivenWindow(run, virtualRoot(run.display, run.screen), true, &error);
             break;
-        case Target::fullscreen:
+        case Target::Fullscreen:
             ready = setUpFullscreen(run, &error);
             break;
-        case Target::window:
+        case Target::Window:
             ready = setUpOwnWindow(run, &error);
             break;
     }
@@ -632,7 +636,7 @@ int runSaver(const SaverOptions& options) {
     // is not kept for the rest of the run.
     run.picture = nullptr;
     picture = PictureFile();
-    const int status = ready ? frameLoop(run) : fail(error);
+    const int status = ready ? frameLoop(run) : reportFailure(error);
     closeRun(run);
     return status;
 }

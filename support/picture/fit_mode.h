@@ -4,9 +4,9 @@
 namespace varnolt {
 
 enum class Fit {
-    crop,     // its top-left 1024 x 768 pixels as stored, as the screen saver sees a desktop
-    contain,  // scaled to fit inside the frame, upright, black bars around it
-    cover,    // scaled to fill the frame, upright, its middle kept
+    Crop,     // its top-left 1024 x 768 pixels as stored, as the screen saver sees a desktop
+    Contain,  // scaled to fit inside the frame, upright, black bars around it
+    Cover,    // scaled to fill the frame, upright, its middle kept
 };
 
 }  // namespace varnolt

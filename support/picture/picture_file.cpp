@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "exif_orientation.h"
+#include "in_quotes.h"
 #include "picture_decoding.h"
 
 namespace varnolt {
@@ -48,8 +49,6 @@ const char* formatName(Format format) {
     }
     return "picture";
 }
-
-std::string inQuotes(const std::string& path) { return "'" + path + "'"; }
 
 bool fail(std::string* error, const std::string& reason) {
     if (error != nullptr) {

@@ -38,7 +38,7 @@ std::pair<double, double> scaledSize(int uprightWidth, int uprightHeight, Fit fi
                                      const FrameBox& box) {
     const double across = static_cast<double>(box.width) / uprightWidth;
     const double down = static_cast<double>(box.height) / uprightHeight;
-    const double scale = fit == Fit::cover ? std::max(across, down) : std::min(across, down);
+    const double scale = fit == Fit::Cover ? std::max(across, down) : std::min(across, down);
     return {uprightWidth * scale, uprightHeight * scale};
 }
 
@@ -48,7 +48,7 @@ FrameBox containedBox(int width, int height, const FrameBox& box) {
     if (width <= 0 || height <= 0) {
         return box;
     }
-    const auto [scaledWidth, scaledHeight] = scaledSize(width, height, Fit::contain, box);
+    const auto [scaledWidth, scaledHeight] = scaledSize(width, height, Fit::Contain, box);
     const int w = std::clamp(static_cast<int>(std::lround(scaledWidth)), 1, box.width);
     const int h = std::clamp(static_cast<int>(std::lround(scaledHeight)), 1, box.height);
     return {box.left + (box.width - w) / 2, box.top + (box.height - h) / 2, w, h};
@@ -76,7 +76,7 @@ Pixels fitPixels(const unsigned char* pixels, int width, int height, int fullWid
     auto cornerOf = [&](int left, int top) {
         return frame.bytes.data() + (static_cast<std::size_t>(top) * kFrameWidth + left) * 3;
     };
-    if (fit == Fit::cover) {
+    if (fit == Fit::Cover) {
         // The box is the middle of the scaled picture: a window of these fractions of it.
         const auto [scaledWidth, scaledHeight] = scaledSize(fullWidth, fullHeight, fit, box);
         const float s = static_cast<float>((1 - box.width / scaledWidth) / 2);

@@ -25,6 +25,7 @@
 #include "frame_folder.h"
 #include "frame_schedule.h"
 #include "hash_lines.h"
+#include "in_quotes.h"
 #include "outputs_apart.h"
 #include "picture_file.h"
 #include "picture_fit.h"
@@ -58,8 +59,6 @@ void warnOfUnknownSimdLevel() {
                      asked, simdLevelName(simdLevel()));
     }
 }
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
 
 std::string megabytes(uint64_t bytes) {
     char text[32];
@@ -113,7 +112,7 @@ bool loadPicture(const BurnOptions& options, bool onTerminal, Picture* picture,
     const std::string name = fromInput ? "standard input" : options.picturePath;
     PictureFile& file = *picture->file;
     bool loaded = false;
-    if (options.fit == Fit::crop) {
+    if (options.fit == Fit::Crop) {
         loaded = fromInput ? file.load(stdin, name, error) : file.load(options.picturePath, error);
     } else {
         const NeededSize needed = fitNeeds(options.fit);
@@ -125,16 +124,16 @@ bool loadPicture(const BurnOptions& options, bool onTerminal, Picture* picture,
     }
     picture->identityKnown = fromInput ? identityOf(STDIN_FILENO, &picture->identity)
                                        : identityOf(options.picturePath, &picture->identity);
-    if (options.fit == Fit::crop && file.orientation() != 1 && onTerminal) {
+    if (options.fit == Fit::Crop && file.orientation() != 1 && onTerminal) {
         std::fprintf(stderr,
                      "varnolt-burn: %s is stored turned (Exif orientation %d); --fit contain "
                      "or cover shows it upright\n",
-                     quoted(name).c_str(), file.orientation());
+                     inQuotes(name).c_str(), file.orientation());
     } else if (onTerminal && !options.fitGiven && looksLikePhoto(file)) {
         std::fprintf(stderr,
                      "varnolt-burn: %s is %d x %d, %s; only its top-left 1024 x 768 is burnt, as "
                      "the saver burns a desktop: --fit contain or cover burns all of it\n",
-                     quoted(name).c_str(), file.fullWidth(), file.fullHeight(),
+                     inQuotes(name).c_str(), file.fullWidth(), file.fullHeight(),
                      file.hasExif() ? "a photo" : "not a screen's shape");
     }
     return true;
@@ -144,7 +143,7 @@ std::string strayFramesRefusal(const FrameFolder& folder) {
     const std::vector<std::string>& stray = folder.strayFrames();
     const std::string some =
         stray.size() == 1 ? stray.front() : stray.front() + " ... " + stray.back();
-    return quoted(folder.dir()) + " holds " + std::to_string(stray.size()) + " frame file" +
+    return inQuotes(folder.dir()) + " holds " + std::to_string(stray.size()) + " frame file" +
            (stray.size() == 1 ? "" : "s") + " that this run would not write (" + some +
            "), an earlier run's; give --overwrite to remove them, or another folder";
 }
@@ -168,7 +167,7 @@ bool checkNamedOutputs(const BurnOptions& options, const Picture& picture,
 // not be held twice for the whole run, so it goes here.
 void startEffect(const BurnOptions& options, std::unique_ptr<PictureFile> picture,
                  BurnEffect* effect, uint32_t* frame) {
-    if (options.fit == Fit::crop) {
+    if (options.fit == Fit::Crop) {
         effect->init(frame,
                      DesktopPixels(picture->width(), picture->height(), picture->pixels().data()),
                      builtInCoolingMap());

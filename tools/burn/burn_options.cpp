@@ -15,37 +15,37 @@ namespace {
 
 // The long-only options' codes, above every character.
 enum LongOnly : int {
-    kDesktop = 256,
-    kOverwrite,
-    kQuality,
-    kHashes,
-    kScale,
-    kPngLevel,
-    kStretch,
-    kY4m,
-    kLossless,
-    kNumber,
+    Desktop = 256,
+    Overwrite,
+    Quality,
+    Hashes,
+    Scale,
+    PngLevel,
+    Stretch,
+    Y4m,
+    Lossless,
+    Number,
 };
 
 const option kOptions[] = {
     {"frames", required_argument, nullptr, 'n'},
     {"every", required_argument, nullptr, 'e'},
     {"fit", required_argument, nullptr, 'f'},
-    {"desktop", required_argument, nullptr, kDesktop},
+    {"desktop", required_argument, nullptr, LongOnly::Desktop},
     {"out", required_argument, nullptr, 'o'},
-    {"overwrite", no_argument, nullptr, kOverwrite},
-    {"png-level", required_argument, nullptr, kPngLevel},
+    {"overwrite", no_argument, nullptr, LongOnly::Overwrite},
+    {"png-level", required_argument, nullptr, LongOnly::PngLevel},
     {"gif", required_argument, nullptr, 'g'},
     {"webp", required_argument, nullptr, 'w'},
-    {"quality", required_argument, nullptr, kQuality},
+    {"quality", required_argument, nullptr, LongOnly::Quality},
     {"raw", required_argument, nullptr, 'r'},
-    {"y4m", required_argument, nullptr, kY4m},
-    {"lossless", no_argument, nullptr, kLossless},
-    {"number", required_argument, nullptr, kNumber},
-    {"hashes", no_argument, nullptr, kHashes},
+    {"y4m", required_argument, nullptr, LongOnly::Y4m},
+    {"lossless", no_argument, nullptr, LongOnly::Lossless},
+    {"number", required_argument, nullptr, LongOnly::Number},
+    {"hashes", no_argument, nullptr, LongOnly::Hashes},
     {"size", required_argument, nullptr, 's'},
-    {"scale", required_argument, nullptr, kScale},
-    {"stretch", no_argument, nullptr, kStretch},
+    {"scale", required_argument, nullptr, LongOnly::Scale},
+    {"stretch", no_argument, nullptr, LongOnly::Stretch},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -148,11 +148,11 @@ bool parseScale(const std::string& text, int* width, int* height, std::string* e
 
 bool parseFit(const std::string& text, Fit* fit, std::string* error) {
     if (text == "crop") {
-        *fit = Fit::crop;
+        *fit = Fit::Crop;
     } else if (text == "contain") {
-        *fit = Fit::contain;
+        *fit = Fit::Contain;
     } else if (text == "cover") {
-        *fit = Fit::cover;
+        *fit = Fit::Cover;
     } else {
         return fail(error, "--fit must be crop, contain or cover, not '" + text + "'");
     }
@@ -182,11 +182,13 @@ struct ExtensionUse {
     int option;  // the option that writes it, or 0 when none does
 };
 const ExtensionUse kExtensionUses[] = {
-    {"png", "PNG picture", 'o'},      {"gif", "GIF", 'g'},         {"webp", "WebP", 'w'},
-    {"y4m", "YUV4MPEG2 video", kY4m}, {"raw", "raw stream", 'r'},  {"rgb", "raw stream", 'r'},
-    {"jpg", "JPEG picture", 0},       {"jpeg", "JPEG picture", 0}, {"bmp", "BMP picture", 0},
-    {"mp4", "video", kY4m},           {"mkv", "video", kY4m},      {"webm", "video", kY4m},
-    {"mov", "video", kY4m},           {"avi", "video", kY4m},
+    {"png", "PNG picture", 'o'},     {"gif", "GIF", 'g'},
+    {"webp", "WebP", 'w'},           {"y4m", "YUV4MPEG2 video", LongOnly::Y4m},
+    {"raw", "raw stream", 'r'},      {"rgb", "raw stream", 'r'},
+    {"jpg", "JPEG picture", 0},      {"jpeg", "JPEG picture", 0},
+    {"bmp", "BMP picture", 0},       {"mp4", "video", LongOnly::Y4m},
+    {"mkv", "video", LongOnly::Y4m}, {"webm", "video", LongOnly::Y4m},
+    {"mov", "video", LongOnly::Y4m}, {"avi", "video", LongOnly::Y4m},
 };
 
 // A FILE or DIR whose name says it is something else than the option writes: "-g out.png",
@@ -207,7 +209,7 @@ bool checkOutputName(int code, const std::string& name, const std::string& value
         if (extension != use.extension) {
             continue;
         }
-        const bool video = use.option == kY4m && extension != "y4m";
+        const bool video = use.option == LongOnly::Y4m && extension != "y4m";
         if (use.option == code && code != 'o' && !video) {
             return true;
         }
@@ -379,7 +381,7 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
                 parsed.fitGiven = true;
                 break;
             case 's':
-            case kScale:
+            case LongOnly::Scale:
                 if (sized) {
                     return fail(error, "give --size or --scale, not both");
                 }
@@ -389,7 +391,7 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
                     return false;
                 }
                 break;
-            case kQuality: {
+            case LongOnly::Quality: {
                 int64_t quality = 0;
                 if (!parseCount(name, value, 0, &quality, error) || quality > 100) {
                     return fail(error, "--quality must be a whole number from 0 to 100, not '" +
@@ -399,7 +401,7 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
                 qualityGiven = true;
                 break;
             }
-            case kPngLevel: {
+            case LongOnly::PngLevel: {
                 int64_t level = 0;
                 if (!parseCount(name, value, 0, &level, error) || level > 9) {
                     return fail(error, "--png-level must be a whole number from 0 to 9, not '" +
@@ -409,23 +411,23 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
                 pngLevelGiven = true;
                 break;
             }
-            case kStretch:
+            case LongOnly::Stretch:
                 parsed.stretch = true;
                 break;
-            case kLossless:
+            case LongOnly::Lossless:
                 parsed.lossless = true;
                 break;
-            case kNumber:
+            case LongOnly::Number:
                 if (value != "steps" && value != "sequence") {
                     return fail(error, "--number must be steps or sequence, not '" + value + "'");
                 }
-                parsed.numbering = value == "steps" ? Numbering::steps : Numbering::sequence;
+                parsed.numbering = value == "steps" ? Numbering::Steps : Numbering::Sequence;
                 numberGiven = true;
                 break;
-            case kOverwrite:
+            case LongOnly::Overwrite:
                 parsed.overwrite = true;
                 break;
-            case kHashes:
+            case LongOnly::Hashes:
                 parsed.hashes = true;
                 break;
             case 'q':
@@ -435,15 +437,15 @@ bool parseBurnOptions(int argc, const char* const* argv, BurnOptions* options, s
                 if (value.empty()) {
                     return fail(error, name + " needs a value");
                 }
-                if (code != kDesktop && !checkOutputName(code, name, value, error)) {
+                if (code != LongOnly::Desktop && !checkOutputName(code, name, value, error)) {
                     return false;
                 }
-                std::string* target = code == kDesktop ? &desktop
-                                      : code == 'o'    ? &parsed.outDir
-                                      : code == 'g'    ? &parsed.gifPath
-                                      : code == 'w'    ? &parsed.webpPath
-                                      : code == kY4m   ? &parsed.y4mPath
-                                                       : &parsed.rawPath;
+                std::string* target = code == LongOnly::Desktop ? &desktop
+                                      : code == 'o'             ? &parsed.outDir
+                                      : code == 'g'             ? &parsed.gifPath
+                                      : code == 'w'             ? &parsed.webpPath
+                                      : code == LongOnly::Y4m   ? &parsed.y4mPath
+                                                                : &parsed.rawPath;
                 *target = value;
                 break;
             }

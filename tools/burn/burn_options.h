@@ -10,19 +10,19 @@ namespace varnolt {
 
 // How the frame files are numbered.
 enum class Numbering {
-    steps,     // by burn step: frame-00000, frame-00030, ... for --every 30
-    sequence,  // the saved frames in order: frame-00000, frame-00001, ..., as video tools read
+    Steps,     // by burn step: frame-00000, frame-00030, ... for --every 30
+    Sequence,  // the saved frames in order: frame-00000, frame-00001, ..., as video tools read
 };
 
 struct BurnOptions {
     std::string picturePath;  // "-": standard input
     int64_t frames = 600;
     int64_t every = 30;
-    Fit fit = Fit::crop;
+    Fit fit = Fit::Crop;
     bool fitGiven = false;
     std::string outDir;  // empty: no PNG frames
     bool overwrite = false;
-    Numbering numbering = Numbering::steps;
+    Numbering numbering = Numbering::Steps;
     std::string gifPath;  // empty: no GIF; "-": standard output, as for the two below
     std::string webpPath;
     std::string rawPath;

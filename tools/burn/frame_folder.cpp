@@ -48,7 +48,7 @@ bool FrameFolder::prepare(const std::string& dir, const FrameSchedule& schedule,
     schedule_ = schedule;
     numbering_ = numbering;
     const int64_t last =
-        numbering == Numbering::steps ? schedule.frames() : schedule.savedCount() - 1;
+        numbering == Numbering::Steps ? schedule.frames() : schedule.savedCount() - 1;
     digits_ = std::max(kMinDigits, std::to_string(last).size());
     stray_.clear();
     existing_.clear();
@@ -90,7 +90,7 @@ bool FrameFolder::prepare(const std::string& dir, const FrameSchedule& schedule,
         const int64_t number = digits.size() > 10 ? -1 : std::stoll(digits);
         const bool ours =
             digits.size() == digits_ &&
-            (numbering == Numbering::steps ? schedule.saves(number)
+            (numbering == Numbering::Steps ? schedule.saves(number)
                                            : number >= 0 && number < schedule.savedCount());
         if (!ours) {
             stray_.push_back(name);
@@ -104,7 +104,7 @@ bool FrameFolder::prepare(const std::string& dir, const FrameSchedule& schedule,
 std::string FrameFolder::pathOf(int64_t k) const {
     const int64_t place =
         k % schedule_.every() == 0 ? k / schedule_.every() : schedule_.savedCount() - 1;
-    const std::string number = std::to_string(numbering_ == Numbering::steps ? k : place);
+    const std::string number = std::to_string(numbering_ == Numbering::Steps ? k : place);
     const std::string name =
         "frame-" + std::string(digits_ - std::min(digits_, number.size()), '0') + number + ".png";
     return (std::filesystem::path(dir_) / name).string();

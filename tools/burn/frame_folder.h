@@ -40,7 +40,7 @@ public:
 private:
     std::string dir_;
     FrameSchedule schedule_{0, 1};
-    Numbering numbering_ = Numbering::steps;
+    Numbering numbering_ = Numbering::Steps;
     std::size_t digits_ = 5;
     bool created_ = false;
     int lock_ = -1;  // the folder, open and locked while this run writes into it

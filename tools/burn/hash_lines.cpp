@@ -61,7 +61,7 @@ void HashLines::work() {
         const uint64_t hash = frameHash(slot.frame.data(), slot.frame.size());
         lock.lock();
         slot.hash = hash;
-        slot.state = State::hashed;
+        slot.state = State::Hashed;
         hashed_.notify_all();
     }
 }
@@ -70,15 +70,15 @@ bool HashLines::printHashed(int64_t upTo, std::string* error) {
     std::unique_lock<std::mutex> lock(mutex_);
     while (nextToPrint_ < added_) {
         Slot& slot = slots_[static_cast<std::size_t>(nextToPrint_) % slots_.size()];
-        if (slot.state != State::hashed) {
+        if (slot.state != State::Hashed) {
             if (nextToPrint_ >= upTo) {
                 return true;
             }
-            hashed_.wait(lock, [&slot] { return slot.state == State::hashed; });
+            hashed_.wait(lock, [&slot] { return slot.state == State::Hashed; });
         }
         const int64_t k = slot.k;
         const uint64_t hash = slot.hash;
-        slot.state = State::free;
+        slot.state = State::Free;
         ++nextToPrint_;
         // Printing may block on a slow reader; the threads go on meanwhile.
         lock.unlock();
@@ -105,7 +105,7 @@ bool HashLines::add(int64_t k, const std::vector<uint32_t>& frame, std::string* 
     slot.k = k;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        slot.state = State::queued;
+        slot.state = State::Queued;
         waiting_.push_back(index);
         added_ = k + 1;
     }

@@ -26,12 +26,12 @@ public:
     bool finish(std::string* error);
 
 private:
-    enum class State { free, queued, hashed };
+    enum class State { Free, Queued, Hashed };
     struct Slot {
         std::vector<uint32_t> frame;
         int64_t k = 0;
         uint64_t hash = 0;
-        State state = State::free;
+        State state = State::Free;
     };
 
     void work();

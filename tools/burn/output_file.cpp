@@ -23,11 +23,10 @@
 #include <unistd.h>
 
 #include "file_identity.h"
+#include "in_quotes.h"
 
 namespace varnolt {
 namespace {
-
-std::string inQuotes(const std::string& path) { return "'" + path + "'"; }
 
 bool fail(std::string* error, const std::string& reason) {
     *error = reason;
@@ -204,7 +203,7 @@ bool OutputFile::open(const std::string& path, std::string* error) {
             return fail(error,
                         "cannot write standard output: " + std::string(std::strerror(saved)));
         }
-        method_ = Method::straightThrough;
+        method_ = Method::StraightThrough;
         target_ = path;
         return true;
     }
@@ -222,7 +221,7 @@ bool OutputFile::open(const std::string& path, std::string* error) {
         // A new file gets the usual permissions.
         mode_t mask = umask(0);
         umask(mask);
-        method_ = Method::replace;
+        method_ = Method::Replace;
         target_ = path;
         mode_ = 0666 & ~mask;
         keepOwner_ = false;
@@ -242,7 +241,7 @@ bool OutputFile::open(const std::string& path, std::string* error) {
         }
         // Renaming onto a file with other names would split it from them, so its new content
         // is copied into it once complete instead.
-        method_ = info.st_nlink > 1 ? Method::copyInPlace : Method::replace;
+        method_ = info.st_nlink > 1 ? Method::CopyInPlace : Method::Replace;
         target_ = resolved.get();
         // The permission bits only: a set-user-ID bit has no business on a picture.
         mode_ = info.st_mode & 0777;
@@ -265,7 +264,7 @@ bool OutputFile::open(const std::string& path, std::string* error) {
         close(fd);
         return failWriting(error, path, saved);
     }
-    method_ = Method::straightThrough;
+    method_ = Method::StraightThrough;
     target_ = path;
     return true;
 }
@@ -315,17 +314,17 @@ bool OutputFile::commit(std::string* error) {
     }
     bool written = std::fflush(file_) == 0 && !std::ferror(file_);
     int saved = errno != 0 ? errno : EIO;
-    if (written && method_ == Method::copyInPlace) {
+    if (written && method_ == Method::CopyInPlace) {
         bool copied = copyIntoTarget(error);
         discard();
         return copied;
     }
     // A nameless file lives on in a copy of its descriptor, to be linked once closing (which
     // on a network file system reports the last write's failure) has succeeded.
-    const int kept = tempPath_.empty() && method_ == Method::replace
+    const int kept = tempPath_.empty() && method_ == Method::Replace
                          ? fcntl(fileno(file_), F_DUPFD_CLOEXEC, 0)
                          : -1;
-    if (written && tempPath_.empty() && method_ == Method::replace && kept < 0) {
+    if (written && tempPath_.empty() && method_ == Method::Replace && kept < 0) {
         written = false;
         saved = errno;
     }
@@ -341,7 +340,7 @@ bool OutputFile::commit(std::string* error) {
         discard();
         return failWriting(error, path_, saved);
     }
-    if (method_ == Method::straightThrough) {
+    if (method_ == Method::StraightThrough) {
         return true;
     }
     SignalBlock block;

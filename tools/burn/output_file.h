@@ -41,7 +41,7 @@ public:
     static void removePendingTemporaries();
 
 private:
-    enum class Method { replace, copyInPlace, straightThrough };
+    enum class Method { Replace, CopyInPlace, StraightThrough };
 
     bool openTemporary(std::string* error);
     bool copyIntoTarget(std::string* error);
@@ -52,7 +52,7 @@ private:
     std::string path_;      // as given, for messages
     std::string target_;    // the file written or replaced, links resolved
     std::string tempPath_;  // empty while the content is in a nameless file
-    Method method_ = Method::replace;
+    Method method_ = Method::Replace;
     mode_t mode_ = 0;
     uid_t owner_ = 0;
     gid_t group_ = 0;

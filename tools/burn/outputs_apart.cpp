@@ -3,12 +3,9 @@
 
 #include <utility>
 
+#include "in_quotes.h"
+
 namespace varnolt {
-namespace {
-
-std::string quoted(const std::string& path) { return "'" + path + "'"; }
-
-}  // namespace
 
 bool checkOutputsApart(const std::vector<NamedOutput>& outputs, const FileIdentity* picture,
                        const FrameFolder* folder, std::string* error) {
@@ -17,13 +14,13 @@ bool checkOutputsApart(const std::vector<NamedOutput>& outputs, const FileIdenti
         FileIdentity identity;
         const bool exists = identityOf(out.path, &identity);
         if (exists && picture != nullptr && identity == *picture) {
-            *error = std::string(out.option) + " " + quoted(out.path) +
+            *error = std::string(out.option) + " " + inQuotes(out.path) +
                      " is the picture itself; an output may not replace what is burnt";
             return false;
         }
         if (folder != nullptr && folder->holds(out.path)) {
-            *error = std::string(out.option) + " " + quoted(out.path) +
-                     " is a frame file of --out " + quoted(folder->dir());
+            *error = std::string(out.option) + " " + inQuotes(out.path) +
+                     " is a frame file of --out " + inQuotes(folder->dir());
             return false;
         }
         const OutputPlace place = placeOf(out.path);
@@ -34,14 +31,14 @@ bool checkOutputsApart(const std::vector<NamedOutput>& outputs, const FileIdenti
                 place == otherPlace;
             if (same) {
                 *error = std::string(other->option) + " and " + out.option + " name one file, " +
-                         quoted(out.path);
+                         inQuotes(out.path);
                 return false;
             }
         }
         seen.emplace_back(&out, place);
     }
     if (folder != nullptr && picture != nullptr && folder->holds(*picture)) {
-        *error = "the picture is one of the frame files in --out " + quoted(folder->dir()) +
+        *error = "the picture is one of the frame files in --out " + inQuotes(folder->dir()) +
                  "; an output may not replace what is burnt";
         return false;
     }

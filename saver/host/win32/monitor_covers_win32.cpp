@@ -53,7 +53,9 @@ bool registerCoverClass() {
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     // The same pointer as over the saver window; hidden there and here alike for "S".
     windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    if (RegisterClassExW(&windowClass) != 0) return true;
+    if (RegisterClassExW(&windowClass) != 0) {
+        return true;
+    }
     return GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
@@ -73,7 +75,9 @@ MonitorCovers::~MonitorCovers() { remove(); }
 
 bool MonitorCovers::cover(HWND owner, const std::vector<ScreenRect>& areas) {
     // Without the class no cover can be made; the ones made before are better than none.
-    if (!areas.empty() && !registerCoverClass()) return false;
+    if (!areas.empty() && !registerCoverClass()) {
+        return false;
+    }
     // The covers made before go once the new ones stand, so that no monitor shows the desktop
     // in between. Their user data points at windows_, where their handles no longer are.
     const std::vector<HWND> previous = std::move(windows_);
@@ -93,7 +97,9 @@ bool MonitorCovers::cover(HWND owner, const std::vector<ScreenRect>& areas) {
         ShowWindow(window, SW_SHOWNOACTIVATE);
         allShown = UpdateWindow(window) != FALSE && allShown;
     }
-    for (HWND window : previous) DestroyWindow(window);
+    for (HWND window : previous) {
+        DestroyWindow(window);
+    }
     return allShown;
 }
 
@@ -108,7 +114,9 @@ void MonitorCovers::remove() {
     while (!windows_.empty()) {
         HWND window = windows_.back();
         DestroyWindow(window);
-        if (!windows_.empty() && windows_.back() == window) windows_.pop_back();
+        if (!windows_.empty() && windows_.back() == window) {
+            windows_.pop_back();
+        }
     }
 }
 

@@ -17,9 +17,13 @@ constexpr wchar_t kPreviewPictureResource[] = L"PREVIEW_JPEG";
 // cover the screen and, as the desktop never goes, nothing would end it; nor is a window whose
 // inside is larger than the primary monitor.
 bool isPreviewArea(HWND parent) {
-    if (parent == GetDesktopWindow() || parent == GetShellWindow()) return false;
+    if (parent == GetDesktopWindow() || parent == GetShellWindow()) {
+        return false;
+    }
     RECT inside{};
-    if (!GetClientRect(parent, &inside)) return false;
+    if (!GetClientRect(parent, &inside)) {
+        return false;
+    }
     return inside.right - inside.left <= GetSystemMetrics(SM_CXSCREEN) &&
            inside.bottom - inside.top <= GetSystemMetrics(SM_CYSCREEN);
 }
@@ -32,11 +36,15 @@ Varnolt_R::Varnolt_R()
 
 void Varnolt_R::onLoad() {
     picture = forms::Picture::fromResource(nullptr, kPreviewPictureResource);
-    if (picture) placeImage(picture->width(), picture->height());
+    if (picture) {
+        placeImage(picture->width(), picture->height());
+    }
 }
 
 bool Varnolt_R::placeImage(int width, int height) {
-    if (width < 0 || height < 0) return false;
+    if (width < 0 || height < 0) {
+        return false;
+    }
     Img_Prev = RECT{0, 0, width, height};
     drawImage();
     return true;
@@ -44,10 +52,16 @@ bool Varnolt_R::placeImage(int width, int height) {
 
 void Varnolt_R::drawImage() {
     // The picture at its own size from the top-left corner; the rest shows the black fill.
-    if (!image().ensureSize(clientWidth(), clientHeight(), RGB(0, 0, 0))) return;
+    if (!image().ensureSize(clientWidth(), clientHeight(), RGB(0, 0, 0))) {
+        return;
+    }
     image().clear(RGB(0, 0, 0));
-    if (picture) picture->draw(image().dc(), 0, 0, Img_Prev);
-    if (handle() != nullptr) InvalidateRect(handle(), nullptr, FALSE);
+    if (picture) {
+        picture->draw(image().dc(), 0, 0, Img_Prev);
+    }
+    if (handle() != nullptr) {
+        InvalidateRect(handle(), nullptr, FALSE);
+    }
 }
 
 void Varnolt_R::onUnload() { PostMessageW(handle(), WM_CLOSE, 0, 0); }
@@ -63,7 +77,9 @@ bool setUpPreview(const std::wstring& argumentText, Varnolt_R& window) {
         {"read the parent handle",
          [&] {
              const std::optional<int32_t> read = readParentHandle(argumentText);
-             if (read) parentHandle = *read;
+             if (read) {
+                 parentHandle = *read;
+             }
              return read.has_value();
          }},
         {"read the parent rectangle",
@@ -75,26 +91,34 @@ bool setUpPreview(const std::wstring& argumentText, Varnolt_R& window) {
         {"preview width",
          [&] {
              const auto w = toInt16(perPixel.x * (parentRect.right - parentRect.left));
-             if (w) widthTwips = *w;
+             if (w) {
+                 widthTwips = *w;
+             }
              return w.has_value();
          }},
         {"preview height",
          [&] {
              const auto h = toInt16(perPixel.y * (parentRect.bottom - parentRect.top));
-             if (h) heightTwips = *h;
+             if (h) {
+                 heightTwips = *h;
+             }
              return h.has_value();
          }},
     });
     // With no usable parent the window could never be seen, sized or closed, and the host
     // would live on for nothing: the set-up ends here instead.
-    if (parentHandle == 0 || !IsWindow(parent) || !isPreviewArea(parent)) return false;
+    if (parentHandle == 0 || !IsWindow(parent) || !isPreviewArea(parent)) {
+        return false;
+    }
     forms::runSkippingFailures({
         {"load Varnolt_R", [&] { return window.load(); }},
         {"become a child window",
          [&] {
              SetLastError(0);
              const LONG style = GetWindowLongW(window.handle(), GWL_STYLE);
-             if (style == 0 && GetLastError() != 0) return false;
+             if (style == 0 && GetLastError() != 0) {
+                 return false;
+             }
              // A child cannot also be a pop-up: SetParent asks for WS_POPUP to be cleared.
              return SetWindowLongW(window.handle(), GWL_STYLE,
                                    (style | WS_CHILD) & ~static_cast<LONG>(WS_POPUP)) != 0 ||

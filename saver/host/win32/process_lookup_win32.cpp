@@ -20,7 +20,9 @@ constexpr UINT kTerminatedExitCode = 0;
 std::optional<uint32_t> FindRendererProcess() {
     std::optional<uint32_t> result;
     HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return result;
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return result;
+    }
     // The narrow record; its size differs between the 32-bit and the 64-bit layout.
     PROCESSENTRY32 entry{};
     entry.dwSize = sizeof entry;
@@ -43,7 +45,9 @@ std::optional<uint32_t> SystemProcesses::find() { return FindRendererProcess(); 
 
 bool SystemProcesses::terminate(uint32_t pid) {
     HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
-    if (process == nullptr) return false;
+    if (process == nullptr) {
+        return false;
+    }
     const bool ended = TerminateProcess(process, kTerminatedExitCode) != FALSE;
     CloseHandle(process);
     return ended;

@@ -7,7 +7,9 @@ namespace varnolt {
 
 bool startProgramInJob(const std::wstring& path, HANDLE job, HANDLE* started) {
     const std::wstring startable = forms::startablePath(path);
-    if (startable.empty()) return false;
+    if (startable.empty()) {
+        return false;
+    }
     // The command line is the quoted path alone: the program gets no arguments.
     std::wstring commandLine = L"\"" + startable + L"\"";
     STARTUPINFOW startup{};

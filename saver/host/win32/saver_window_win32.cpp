@@ -33,7 +33,9 @@ HANDLE createKillOnCloseJob() {
         CloseHandle(job);
         job = CreateJobObjectW(nullptr, nullptr);
     }
-    if (job == nullptr) return nullptr;
+    if (job == nullptr) {
+        return nullptr;
+    }
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
     limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     if (!SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
@@ -55,7 +57,9 @@ bool readProfileScreenSaverActive(BOOL& active) {
         return false;
     }
     const std::wstring_view setting = text;
-    if (setting != L"0" && setting != L"1") return false;
+    if (setting != L"0" && setting != L"1") {
+        return false;
+    }
     active = setting == L"1" ? TRUE : FALSE;
     return true;
 }
@@ -69,7 +73,9 @@ BOOL CALLBACK takeWindowOfProcess(HWND window, LPARAM context) {
     auto* search = reinterpret_cast<WindowSearch*>(context);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner != search->processId) return TRUE;
+    if (owner != search->processId) {
+        return TRUE;
+    }
     search->found = window;
     return FALSE;
 }
@@ -113,7 +119,9 @@ void Varnolt_S::onLoad() {
          [&] {
              HWND desktop = GetDesktopWindow();
              HDC source = GetDC(desktop);
-             if (source == nullptr) return false;
+             if (source == nullptr) {
+                 return false;
+             }
              // Three pixels to the right: Display keeps a black strip at its left edge.
              const BOOL copied =
                  BitBlt(Display.image().dc(), kSnapshotOffsetX, 0, Display.innerWidth(),
@@ -125,8 +133,12 @@ void Varnolt_S::onLoad() {
          [&] {
              const auto x = toInt16(Display.innerWidth());
              const auto y = toInt16(Display.innerHeight());
-             if (x) hostValues.savedCursorX = *x;
-             if (y) hostValues.savedCursorY = *y;
+             if (x) {
+                 hostValues.savedCursorX = *x;
+             }
+             if (y) {
+                 hostValues.savedCursorY = *y;
+             }
              return x && y;
          }},
         {"park the cursor", park},
@@ -153,7 +165,9 @@ void Varnolt_S::onTimer() {
     bringBackRenderer();
     POINT cursor{0, 0};
     // An unreadable position is taken as (0, 0), which stops the saver.
-    if (!GetCursorPos(&cursor)) cursor = POINT{0, 0};
+    if (!GetCursorPos(&cursor)) {
+        cursor = POINT{0, 0};
+    }
     const DisplayMonitors now = displayMonitors();
     if (cursorKeepsSaverRunning(cursor.x, cursor.y, hostValues.savedCursorX,
                                 hostValues.savedCursorY, monitors.primary, now.primary,
@@ -169,7 +183,9 @@ void Varnolt_S::onTimer() {
 }
 
 void Varnolt_S::stopAndGiveBack() {
-    if (stopped) return;
+    if (stopped) {
+        return;
+    }
     stopped = true;
     forms::runSkippingFailures({
         {"stop loop", [&] { stopRenderers(); }},
@@ -210,14 +226,24 @@ void Varnolt_S::bringBackRenderer() {
     // Another program that took the foreground made the renderer give up its display (Wine
     // minimises it); once the foreground is back with the saver, the renderer gets it again
     // and burns on. While another program holds the foreground, it keeps it.
-    if (rendererProcess == nullptr) return;
+    if (rendererProcess == nullptr) {
+        return;
+    }
     HWND foreground = GetForegroundWindow();
     DWORD owner = 0;
-    if (foreground != nullptr) GetWindowThreadProcessId(foreground, &owner);
-    if (owner != GetCurrentProcessId()) return;
+    if (foreground != nullptr) {
+        GetWindowThreadProcessId(foreground, &owner);
+    }
+    if (owner != GetCurrentProcessId()) {
+        return;
+    }
     HWND renderer = windowOfProcess(GetProcessId(rendererProcess));
-    if (renderer == nullptr) return;
-    if (IsIconic(renderer)) ShowWindow(renderer, SW_RESTORE);
+    if (renderer == nullptr) {
+        return;
+    }
+    if (IsIconic(renderer)) {
+        ShowWindow(renderer, SW_RESTORE);
+    }
     SetForegroundWindow(renderer);
 }
 
@@ -252,7 +278,7 @@ void Varnolt_S::startRenderer() {
          }},
         {"tie the renderer to the host",
          [&] { return (rendererJob = createKillOnCloseJob()) != nullptr; }},
-        // Without a job the renderer starts as before, only untied.
+        // Without a job the renderer still starts, only untied: it does not end with the host.
         {"start the renderer",
          [&] {
              const bool started = processes.start(rendererPath, rendererJob, &rendererProcess);
@@ -266,7 +292,7 @@ void Varnolt_S::startRenderer() {
         // From a folder whose path is too long for a new process (Wine starts none past
         // MAX_PATH, short form or not), the saver would only show its copy: the host ends with
         // its missing-renderer message instead, the copy hidden first so that the message
-        // shows. A renderer that is no program keeps the copy as before.
+        // shows. A renderer that is no program leaves the copy showing.
         forms::runSkippingFailures({
             {"disable Timer1", [&] { return enableTimer(false); }},
             {"hide the copy", [&] { return ShowWindow(handle(), SW_HIDE) != FALSE; }},
@@ -301,7 +327,9 @@ void Varnolt_S::restoreSystemState() const {
         DEVMODEW mode = found.displayMode;
         mode.dmFields = DM_PELSWIDTH | DM_PELSHEIGHT | DM_BITSPERPEL;
         // 0 and 1 stand for the hardware's default rate, which cannot be asked for.
-        if (mode.dmDisplayFrequency > 1) mode.dmFields |= DM_DISPLAYFREQUENCY;
+        if (mode.dmDisplayFrequency > 1) {
+            mode.dmFields |= DM_DISPLAYFREQUENCY;
+        }
         if (ChangeDisplaySettingsExW(nullptr, &mode, nullptr, 0, nullptr) !=
             DISP_CHANGE_SUCCESSFUL) {
             ChangeDisplaySettingsW(nullptr, 0);
@@ -312,7 +340,9 @@ void Varnolt_S::restoreSystemState() const {
 std::optional<LRESULT> Varnolt_S::onMessage(UINT message, WPARAM, LPARAM) {
     // On Windows the renderer's mode change on the primary moves the monitors beside it, and a
     // monitor may come or go: the covers follow. The band reads the monitors anew each tick.
-    if (message == WM_DISPLAYCHANGE) covers.cover(handle(), displayMonitors().others);
+    if (message == WM_DISPLAYCHANGE) {
+        covers.cover(handle(), displayMonitors().others);
+    }
     return std::nullopt;
 }
 
@@ -321,7 +351,9 @@ void Varnolt_S::onClosing() {
     // logoff) or Alt+F4 would otherwise leave the system without a screen saver.
     stopAndGiveBack();
     // Only "S" hid the cursor; the saver started with an empty argument text never touched it.
-    if (hostValues.commandLetter == L'S') hostValues.cursorCount = ShowCursor(TRUE);
+    if (hostValues.commandLetter == L'S') {
+        hostValues.cursorCount = ShowCursor(TRUE);
+    }
 }
 
 }  // namespace varnolt

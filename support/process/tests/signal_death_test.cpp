@@ -16,19 +16,19 @@ void dieInHandler(int signo) { dieBySignal(signo); }
 
 void ignoreInHandler(int /*signo*/) {}
 
-enum class Before { handled, ignored, blocked, inItsOwnHandler };
+enum class Before { Handled, Ignored, Blocked, InItsOwnHandler };
 
 void prepare(int signo, Before before) {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     switch (before) {
-        case Before::handled:
+        case Before::Handled:
             action.sa_handler = ignoreInHandler;
             break;
-        case Before::ignored:
+        case Before::Ignored:
             action.sa_handler = SIG_IGN;
             break;
-        case Before::blocked: {
+        case Before::Blocked: {
             action.sa_handler = ignoreInHandler;
             sigset_t set;
             sigemptyset(&set);
@@ -36,7 +36,7 @@ void prepare(int signo, Before before) {
             sigprocmask(SIG_BLOCK, &set, nullptr);
             break;
         }
-        case Before::inItsOwnHandler:
+        case Before::InItsOwnHandler:
             // The signal is blocked while its handler runs.
             action.sa_handler = dieInHandler;
             break;
@@ -51,10 +51,10 @@ TEST(SignalDeath, TheProcessDiesOfTheSignal) {
         Before before;
     };
     const Case cases[] = {
-        {"SIGTERM with a handler", SIGTERM, Before::handled},
-        {"SIGPIPE ignored", SIGPIPE, Before::ignored},
-        {"SIGHUP blocked", SIGHUP, Before::blocked},
-        {"SIGINT from inside its handler", SIGINT, Before::inItsOwnHandler},
+        {"SIGTERM with a handler", SIGTERM, Before::Handled},
+        {"SIGPIPE ignored", SIGPIPE, Before::Ignored},
+        {"SIGHUP blocked", SIGHUP, Before::Blocked},
+        {"SIGINT from inside its handler", SIGINT, Before::InItsOwnHandler},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,7 +62,7 @@ TEST(SignalDeath, TheProcessDiesOfTheSignal) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             prepare(c.signo, c.before);
-            if (c.before == Before::inItsOwnHandler) {
+            if (c.before == Before::InItsOwnHandler) {
                 raise(c.signo);
             } else {
                 dieBySignal(c.signo);

@@ -14,27 +14,27 @@ namespace {
 
 // What the child found, as its exit status: it may have no descriptor left to say it on.
 enum Finding {
-    kHeld = 0,
-    kRefused = 10,
-    kNotDevNull,
-    kWrongDirection,
-    kOpenOneChanged,
-    kNextFileTakesAStandardPlace,
+    Held = 0,
+    Refused = 10,
+    NotDevNull,
+    WrongDirection,
+    OpenOneChanged,
+    NextFileTakesAStandardPlace,
 };
 
 const char* describe(int finding) {
     switch (finding) {
-        case kHeld:
+        case Finding::Held:
             return "held";
-        case kRefused:
+        case Finding::Refused:
             return "holdStandardDescriptors returned false";
-        case kNotDevNull:
+        case Finding::NotDevNull:
             return "a closed descriptor is not /dev/null";
-        case kWrongDirection:
+        case Finding::WrongDirection:
             return "a held descriptor can be used as the closed one could not";
-        case kOpenOneChanged:
+        case Finding::OpenOneChanged:
             return "a descriptor that was open changed";
-        case kNextFileTakesAStandardPlace:
+        case Finding::NextFileTakesAStandardPlace:
             return "the next file opened took a standard descriptor";
         default:
             return "the child died";
@@ -50,7 +50,7 @@ int holdAndCheck(const bool closed[3]) {
     struct stat null {};
     struct stat before[3] = {};
     if (stat("/dev/null", &null) != 0) {
-        return kNotDevNull;
+        return Finding::NotDevNull;
     }
     for (int fd = 0; fd < 3; ++fd) {
         if (closed[fd]) {
@@ -60,29 +60,29 @@ int holdAndCheck(const bool closed[3]) {
         }
     }
     if (!holdStandardDescriptors()) {
-        return kRefused;
+        return Finding::Refused;
     }
     for (int fd = 0; fd < 3; ++fd) {
         struct stat now {};
         if (fstat(fd, &now) != 0) {
-            return closed[fd] ? kNotDevNull : kOpenOneChanged;
+            return closed[fd] ? Finding::NotDevNull : Finding::OpenOneChanged;
         }
         if (!closed[fd]) {
             if (!sameFile(now, before[fd])) {
-                return kOpenOneChanged;
+                return Finding::OpenOneChanged;
             }
             continue;
         }
         if (!S_ISCHR(now.st_mode) || now.st_rdev != null.st_rdev) {
-            return kNotDevNull;
+            return Finding::NotDevNull;
         }
         const int access = fcntl(fd, F_GETFL) & O_ACCMODE;
         if (access != (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY)) {
-            return kWrongDirection;
+            return Finding::WrongDirection;
         }
     }
     const int next = open("/dev/null", O_RDONLY);
-    return next > STDERR_FILENO ? kHeld : kNextFileTakesAStandardPlace;
+    return next > STDERR_FILENO ? Finding::Held : Finding::NextFileTakesAStandardPlace;
 }
 
 TEST(StandardDescriptors, ClosedOnesAreHeldOpenOnesKept) {
@@ -109,7 +109,7 @@ TEST(StandardDescriptors, ClosedOnesAreHeldOpenOnesKept) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), kHeld) << describe(WEXITSTATUS(status));
+        EXPECT_EQ(WEXITSTATUS(status), Finding::Held) << describe(WEXITSTATUS(status));
     }
 }
 

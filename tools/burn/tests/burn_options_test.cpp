@@ -31,7 +31,7 @@ TEST(BurnOptions, DefaultsWriteNothingButWhatIsAskedFor) {
     EXPECT_EQ(p.options.picturePath, "d.png");
     EXPECT_EQ(p.options.frames, 600);
     EXPECT_EQ(p.options.every, 30);
-    EXPECT_EQ(p.options.fit, Fit::crop);
+    EXPECT_EQ(p.options.fit, Fit::Crop);
     EXPECT_EQ(p.options.outDir, "");
     EXPECT_FALSE(p.options.overwrite);
     EXPECT_EQ(p.options.gifPath, "");
@@ -68,7 +68,7 @@ TEST(BurnOptions, TakesEveryOptionInEverySpelling) {
         EXPECT_EQ(p.options.picturePath, "-d.jpg");
         EXPECT_EQ(p.options.frames, 12);
         EXPECT_EQ(p.options.every, 7);
-        EXPECT_EQ(p.options.fit, Fit::cover);
+        EXPECT_EQ(p.options.fit, Fit::Cover);
         EXPECT_EQ(p.options.outDir, "o");
         EXPECT_TRUE(p.options.overwrite);
         EXPECT_EQ(p.options.gifPath, "a b.gif");

@@ -35,7 +35,7 @@ TEST(OutputsApart, OneFileUnderTwoNamesIsRefused) {
     testing::writeFile(at("frames/frame-00007.png"), std::string("frame"));
     FrameFolder frames;
     std::string error;
-    ASSERT_TRUE(frames.prepare(at("frames"), FrameSchedule(4, 2), Numbering::steps, &error))
+    ASSERT_TRUE(frames.prepare(at("frames"), FrameSchedule(4, 2), Numbering::Steps, &error))
         << error;
 
     struct Case {

@@ -62,7 +62,9 @@ protected:
         pumpFor(100);
     }
     void TearDown() override {
-        if (IsWindow(owner)) DestroyWindow(owner);
+        if (IsWindow(owner)) {
+            DestroyWindow(owner);
+        }
     }
 
     HWND owner = nullptr;
@@ -101,8 +103,9 @@ TEST_F(MonitorCoversTest, BlackTopmostPopUpsOutsideTheTaskBarThatTakeNoFocus) {
     EXPECT_EQ(std::count(shown.begin(), shown.end(), GetForegroundWindow()), 0);
     // Read back until Wine has painted them, for up to 5 s.
     const DWORD start = GetTickCount();
-    while (!(screenBlack(kLeft) && screenBlack(kRight)) && GetTickCount() - start < 5000)
+    while (!(screenBlack(kLeft) && screenBlack(kRight)) && GetTickCount() - start < 5000) {
         pumpFor(50);
+    }
     EXPECT_TRUE(screenBlack(kLeft));
     EXPECT_TRUE(screenBlack(kRight));
 }

@@ -29,7 +29,9 @@ public:
         folder_ = std::wstring(temp) + folderName + L"." + std::to_wstring(GetCurrentProcessId());
         CreateDirectoryW(folder_.c_str(), nullptr);
         file_ = folder_ + L"\\" + fileName;
-        if (!CopyFileW(ownPath().c_str(), file_.c_str(), FALSE)) return;
+        if (!CopyFileW(ownPath().c_str(), file_.c_str(), FALSE)) {
+            return;
+        }
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         std::wstring commandLine = L"\"" + file_ + L"\"";
@@ -54,7 +56,9 @@ public:
     uint32_t pid() const { return process_.dwProcessId; }
     // Waits for the process to end; its exit code, or nothing when it is still running.
     std::optional<DWORD> exitCode() const {
-        if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) return std::nullopt;
+        if (WaitForSingleObject(process_.hProcess, 10000) != WAIT_OBJECT_0) {
+            return std::nullopt;
+        }
         DWORD code = STILL_ACTIVE;
         GetExitCodeProcess(process_.hProcess, &code);
         return code;

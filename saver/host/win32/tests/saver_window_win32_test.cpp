@@ -30,7 +30,9 @@ public:
         log.emplace_back("start");
         startPath = path;
         startedInJob = job != nullptr;
-        if (startSucceeds) listed.push_back(kStartedPid);
+        if (startSucceeds) {
+            listed.push_back(kStartedPid);
+        }
         return startSucceeds;
     }
     std::optional<uint32_t> find() override {
@@ -60,7 +62,9 @@ template <typename Done>
 bool pumpUntil(Done done) {
     const DWORD start = GetTickCount();
     while (!done()) {
-        if (GetTickCount() - start > 10000) return false;
+        if (GetTickCount() - start > 10000) {
+            return false;
+        }
         pumpFor(20);
     }
     return true;

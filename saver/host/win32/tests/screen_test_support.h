@@ -14,7 +14,9 @@ inline void pumpFor(DWORD ms) {
     const DWORD start = GetTickCount();
     while (GetTickCount() - start < ms) {
         MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
         Sleep(10);
     }
 }
@@ -37,7 +39,9 @@ inline std::vector<DWORD> readScreen(int x, int y, int width, int height) {
     BitBlt(memory, 0, 0, width, height, screen, x, y, SRCCOPY);
     GdiFlush();
     const DWORD* from = static_cast<const DWORD*>(bits);
-    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = from[i] & 0x00FFFFFF;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = from[i] & 0x00FFFFFF;
+    }
     SelectObject(memory, previous);
     DeleteObject(bitmap);
     DeleteDC(memory);
