@@ -70,7 +70,7 @@ int main() {
             words >> screen >> width >> height >> depth >> std::hex >> pixel;
             const Pixmap pixmap =
                 XCreatePixmap(display, RootWindow(display, screen), width, height, depth);
-            const GC gc = XCreateGC(display, pixmap, 0, nullptr);
+            GC gc = XCreateGC(display, pixmap, 0, nullptr);
             XSetForeground(display, gc, pixel);
             XFillRectangle(display, pixmap, gc, 0, 0, width, height);
             XFreeGC(display, gc);
