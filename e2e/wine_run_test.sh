@@ -1,7 +1,8 @@
 #!/bin/bash
 # scripts/wine/run's verdicts, against a stand-in for wine that plays one outcome a run: a run
-# is made again only when Wine failed (its loader's crash, a program it could not start), never
-# when the program failed or crashed, and a crash is never reported as success.
+# is made again only when Wine failed (its loader's crash, a program it could not start, a crash
+# of one of its own programs), never when the program failed or crashed, and a crash is never
+# reported as success.
 set -euo pipefail
 
 run=$(cd "$(dirname "$0")/.." && pwd)/scripts/wine/run
@@ -35,20 +36,22 @@ printf '#!/bin/sh\nexit 0\n' >"$scratch/bin/wineserver"
 chmod +x "$scratch/bin/wine" "$scratch/bin/wineserver"
 
 failures=0
-# Each case: name | outcomes of the runs, in order | VARNOLT_WINE_RETRY | exit code | runs.
-while IFS='|' read -r name plan retry expectedStatus expectedRuns; do
+# Each case: name | outcomes of the runs, in order | VARNOLT_WINE_RETRY | exit code | runs |
+# the program run (one of ours, by path, unless named).
+while IFS='|' read -r name plan retry expectedStatus expectedRuns program; do
+    program=${program:-program.exe}
     tr ' ' '\n' <<<"$plan" >"$scratch/plan"
     echo 0 >"$scratch/runs"
     status=0
     PATH=$scratch/bin:$PATH STUB_DIR=$scratch WINEPREFIX=$scratch/prefix VARNOLT_WINE_RETRY=$retry \
-        "$run" program.exe --flag >"$scratch/out" 2>"$scratch/err" || status=$?
+        "$run" "$program" --flag >"$scratch/out" 2>"$scratch/err" || status=$?
     runs=$(cat "$scratch/runs")
     if [[ $status != "$expectedStatus" || $runs != "$expectedRuns" ]]; then
         echo "FAIL $name: exit $status after $runs runs, expected exit $expectedStatus after" \
             "$expectedRuns; its error output:" >&2
         cat "$scratch/err" >&2
         failures=$((failures + 1))
-    elif [[ $(tail -n 1 "$scratch/out") != "run $runs of program.exe --flag" ]]; then
+    elif [[ $(tail -n 1 "$scratch/out") != "run $runs of $program --flag" ]]; then
         echo "FAIL $name: the last run's output is not passed on: $(cat "$scratch/out")" >&2
         failures=$((failures + 1))
     elif (($(grep -c '^run: ' "$scratch/err" || true) < runs - 1)); then
@@ -68,6 +71,9 @@ loader crash, no second run allowed|segv ok|0|139|1
 not started, started again|not-started ok|1|0|2
 not started, started again though no second run is allowed|not-started ok|0|0|2
 not started, then a real failure|not-started fails ok|1|3|2
+wine's own regedit crashed, run again|overflow ok|1|0|2|regedit
+wine's own regedit crashed, no second run allowed|fault ok|0|5|1|regedit
+our program by a Windows path crashed|fault ok|1|5|1|C:\saver\Varnolt.scr
 CASES
 
 ((failures == 0)) || exit 1
