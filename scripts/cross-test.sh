@@ -59,7 +59,8 @@ stopRuns() {
 trap stopRuns INT TERM
 for arch in $arches; do
     build="$buildRoot/mingw-$arch"
-    (cd "$root" && exec ctest --preset "mingw-$arch" --test-dir "$build" -j "$perArch" \
+    # By folder: a test preset would run its own folder's tests whatever --test-dir says.
+    (cd "$root" && exec ctest --test-dir "$build" --output-on-failure -j "$perArch" \
         "${ctestArgs[@]}") >"$build/ctest.log" 2>&1 &
     runs[$arch]=$!
 done

@@ -5,8 +5,10 @@
 # with their unit and end-to-end tests under Wine, and the release packages with their tests
 # under Wine and, for the Debian package, under a real xscreensaver daemon.
 #
-# Each build is a preset of CMakePresets.json, in BUILD_ROOT/PRESET; BUILD_ROOT is
-# $VARNOLT_BUILD_DIR, else build/ in the checkout, where the presets put their folders.
+# Each build is configured by a preset of CMakePresets.json, in BUILD_ROOT/PRESET; BUILD_ROOT
+# is $VARNOLT_BUILD_DIR, else build/ in the checkout, where the presets put their folders. The
+# tests are run by folder, with the test presets' filters: a test preset always runs the tests
+# of its own preset's folder, whatever --test-dir says, so it cannot serve another BUILD_ROOT.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -21,7 +23,7 @@ step() { printf '\n== %s\n' "$*"; }
 step "native build and tests"
 cmake --preset native -B "$build/native"
 cmake --build "$build/native" -j "$jobs"
-ctest --preset native --test-dir "$build/native" -j "$jobs"
+ctest --test-dir "$build/native" --output-on-failure -j "$jobs"
 
 step "style and static checks: clang-format, and clang-tidy on the native and Windows files"
 started=$(date +%s)
@@ -39,12 +41,12 @@ step "benchmarks, one short pass each so that they keep working"
 step "sanitizer build and tests, with 5000-frame burns"
 cmake --preset sanitize -B "$build/sanitize"
 cmake --build "$build/sanitize" -j "$jobs"
-ctest --preset sanitize --test-dir "$build/sanitize" -j "$jobs"
+VARNOLT_BURN_FRAMES=5000 ctest --test-dir "$build/sanitize" --output-on-failure -j "$jobs"
 
 step "fuzzing: each libFuzzer program for a bounded time under the sanitizers"
 cmake --preset fuzz -B "$build/fuzz"
 cmake --build "$build/fuzz" --target fuzz_targets -j "$jobs"
-ctest --preset fuzz --test-dir "$build/fuzz" -j "$jobs"
+ctest --test-dir "$build/fuzz" -L fuzz --output-on-failure -j "$jobs"
 
 step "Windows builds, tests under Wine"
 bash "$root/scripts/cross-test.sh" "$build"
@@ -52,7 +54,7 @@ bash "$root/scripts/cross-test.sh" "$build"
 step "release packages, and their tests under Wine"
 started=$(date +%s)
 bash "$root/scripts/package.sh" "$build/packages"
-VARNOLT_PACKAGES="$build/packages" ctest --preset package --test-dir "$build/mingw-x86_64" \
-  -j "$jobs"
-VARNOLT_PACKAGES="$build/packages" ctest --preset package --test-dir "$build/native"
+VARNOLT_PACKAGES="$build/packages" ctest --test-dir "$build/mingw-x86_64" -L package \
+  --output-on-failure -j "$jobs"
+VARNOLT_PACKAGES="$build/packages" ctest --test-dir "$build/native" -L package --output-on-failure
 echo "packages made and tested in $(($(date +%s) - started)) s"
