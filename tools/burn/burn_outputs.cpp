@@ -1,6 +1,10 @@
 // The outputs of a run over the writers of each format.
 #include "burn_outputs.h"
 
+#include <functional>
+#include <type_traits>
+#include <utility>
+
 #include "frame_files.h"
 #include "gif_animation.h"
 #include "webp_animation.h"
@@ -9,77 +13,28 @@
 namespace varnolt {
 namespace {
 
-class GifOutput final : public FrameOutput {
+// One format's writer as an output of the run: opened as `open` says, then fed and finished as
+// the writer is. The animations time each frame by its step; the streams only append it.
+template <typename Writer>
+class WriterOutput final : public FrameOutput {
 public:
-    GifOutput(const BurnOptions& options, const FrameSchedule& schedule)
-        : options_(options), schedule_(schedule) {}
-    bool open(std::string* error) override {
-        return gif_.open(options_.gifPath, schedule_, options_.width, options_.height, error);
-    }
+    using Open = std::function<bool(Writer&, std::string*)>;
+    explicit WriterOutput(Open open) : open_(std::move(open)) {}
+    bool open(std::string* error) override { return open_(writer_, error); }
     bool addFrame(const Pixels& frame, int64_t k, std::string* error) override {
-        return gif_.addFrame(frame, k, error);
+        if constexpr (std::is_invocable_v<decltype(&Writer::addFrame), Writer&, const Pixels&,
+                                          int64_t, std::string*>) {
+            return writer_.addFrame(frame, k, error);
+        } else {
+            return writer_.addFrame(frame, error);
+        }
     }
-    bool finish(std::string* error) override { return gif_.finish(error); }
-    uint64_t bytesWritten() const override { return gif_.bytesWritten(); }
+    bool finish(std::string* error) override { return writer_.finish(error); }
+    uint64_t bytesWritten() const override { return writer_.bytesWritten(); }
 
 private:
-    const BurnOptions& options_;
-    FrameSchedule schedule_;
-    GifAnimation gif_;
-};
-
-class WebpOutput final : public FrameOutput {
-public:
-    WebpOutput(const BurnOptions& options, const FrameSchedule& schedule)
-        : options_(options), schedule_(schedule) {}
-    bool open(std::string* error) override {
-        return webp_.open(options_.webpPath, schedule_, options_.width, options_.height,
-                          options_.quality, options_.lossless, error);
-    }
-    bool addFrame(const Pixels& frame, int64_t k, std::string* error) override {
-        return webp_.addFrame(frame, k, error);
-    }
-    bool finish(std::string* error) override { return webp_.finish(error); }
-    uint64_t bytesWritten() const override { return webp_.bytesWritten(); }
-
-private:
-    const BurnOptions& options_;
-    FrameSchedule schedule_;
-    WebpAnimation webp_;
-};
-
-class Y4mOutput final : public FrameOutput {
-public:
-    Y4mOutput(const BurnOptions& options, const FrameSchedule& schedule)
-        : options_(options), schedule_(schedule) {}
-    bool open(std::string* error) override {
-        return y4m_.open(options_.y4mPath, schedule_, options_.width, options_.height, error);
-    }
-    bool addFrame(const Pixels& frame, int64_t /*k*/, std::string* error) override {
-        return y4m_.addFrame(frame, error);
-    }
-    bool finish(std::string* error) override { return y4m_.finish(error); }
-    uint64_t bytesWritten() const override { return y4m_.bytesWritten(); }
-
-private:
-    const BurnOptions& options_;
-    FrameSchedule schedule_;
-    Y4mStream y4m_;
-};
-
-class RawOutput final : public FrameOutput {
-public:
-    explicit RawOutput(const std::string& path) : path_(path) {}
-    bool open(std::string* error) override { return raw_.open(path_, error); }
-    bool addFrame(const Pixels& frame, int64_t /*k*/, std::string* error) override {
-        return raw_.addFrame(frame, error);
-    }
-    bool finish(std::string* error) override { return raw_.finish(error); }
-    uint64_t bytesWritten() const override { return raw_.bytesWritten(); }
-
-private:
-    const std::string& path_;
-    RawStream raw_;
+    Open open_;
+    Writer writer_;
 };
 
 // Each frame file appears as soon as it is written, so finishing only waits for the threads.
@@ -114,17 +69,31 @@ std::vector<std::unique_ptr<FrameOutput>> makeOutputs(const BurnOptions& options
                                                       const FrameSchedule& schedule,
                                                       const FrameFolder& folder, int cores) {
     std::vector<std::unique_ptr<FrameOutput>> outputs;
+    // The writers open with the run's options and a copy of its schedule.
     if (!options.gifPath.empty()) {
-        outputs.push_back(std::make_unique<GifOutput>(options, schedule));
+        outputs.push_back(std::make_unique<WriterOutput<GifAnimation>>(
+            [&options, schedule](GifAnimation& gif, std::string* error) {
+                return gif.open(options.gifPath, schedule, options.width, options.height, error);
+            }));
     }
     if (!options.webpPath.empty()) {
-        outputs.push_back(std::make_unique<WebpOutput>(options, schedule));
+        outputs.push_back(std::make_unique<WriterOutput<WebpAnimation>>(
+            [&options, schedule](WebpAnimation& webp, std::string* error) {
+                return webp.open(options.webpPath, schedule, options.width, options.height,
+                                 options.quality, options.lossless, error);
+            }));
     }
     if (!options.y4mPath.empty()) {
-        outputs.push_back(std::make_unique<Y4mOutput>(options, schedule));
+        outputs.push_back(std::make_unique<WriterOutput<Y4mStream>>(
+            [&options, schedule](Y4mStream& y4m, std::string* error) {
+                return y4m.open(options.y4mPath, schedule, options.width, options.height, error);
+            }));
     }
     if (!options.rawPath.empty()) {
-        outputs.push_back(std::make_unique<RawOutput>(options.rawPath));
+        outputs.push_back(std::make_unique<WriterOutput<RawStream>>(
+            [&options](RawStream& raw, std::string* error) {
+                return raw.open(options.rawPath, error);
+            }));
     }
     if (!options.outDir.empty()) {
         outputs.push_back(std::make_unique<FrameFilesOutput>(
